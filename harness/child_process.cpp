@@ -1,0 +1,140 @@
+#include "child_process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+std::vector<std::string> environment_with_display(const std::string& display)
+{
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, "DISPLAY=", 8) != 0) {
+            env.emplace_back(*entry);
+        }
+    }
+    if (!display.empty()) {
+        env.push_back("DISPLAY=" + display);
+    }
+    return env;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (auto& s : strings) {
+        pointers.push_back(s.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+} // namespace
+
+Child spawn(const std::vector<std::string>& argv, const std::string& display, const std::string& stderr_path)
+{
+    if (argv.empty()) {
+        throw std::runtime_error("spawn: empty argument vector");
+    }
+    // Everything the child needs is prepared before fork: after it only
+    // async-signal-safe calls are allowed.
+    std::vector<std::string> args = argv;
+    std::vector<std::string> env = environment_with_display(display);
+    std::vector<char*> arg_ptrs = pointers_to(args);
+    std::vector<char*> env_ptrs = pointers_to(env);
+
+    const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    const int err_fd =
+        stderr_path.empty() ? null_fd : open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (null_fd < 0 || err_fd < 0) {
+        throw std::runtime_error("spawn: cannot open output files: " + std::string(std::strerror(errno)));
+    }
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) {
+            _exit(127);
+        }
+        dup2(null_fd, STDIN_FILENO);
+        dup2(null_fd, STDOUT_FILENO);
+        dup2(err_fd, STDERR_FILENO);
+        execve(arg_ptrs[0], arg_ptrs.data(), env_ptrs.data());
+        _exit(127);
+    }
+    if (err_fd != null_fd) {
+        close(err_fd);
+    }
+    close(null_fd);
+    if (pid < 0) {
+        throw std::runtime_error("spawn: fork failed: " + std::string(std::strerror(errno)));
+    }
+    return Child{pid, stderr_path};
+}
+
+std::optional<int> wait_for_exit(Child& child, std::chrono::milliseconds timeout)
+{
+    if (child.pid <= 0) {
+        return std::nullopt;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(child.pid, &status, WNOHANG);
+        if (done == child.pid) {
+            child.pid = -1;
+            return status;
+        }
+        if (done < 0 && errno != EINTR) {
+            child.pid = -1;
+            return std::nullopt;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void kill_child(Child& child)
+{
+    if (child.pid <= 0) {
+        return;
+    }
+    kill(child.pid, SIGKILL);
+    int status = 0;
+    while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    child.pid = -1;
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::string make_temp_dir(const std::string& prefix)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + prefix + "XXXXXX";
+    if (mkdtemp(templ.data()) == nullptr) {
+        throw std::runtime_error("cannot make a temporary directory: " + std::string(std::strerror(errno)));
+    }
+    return templ;
+}

@@ -1,0 +1,33 @@
+// Starting and ending the programs under test.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+struct Child {
+    pid_t pid = -1;
+    std::string stderr_path; // where the child's stderr went; empty if not kept
+};
+
+// Starts argv[0] with the rest as its arguments. DISPLAY is set to `display`,
+// or removed from the environment when it is empty. The child's stdout is
+// discarded, its stderr goes to `stderr_path` (or is discarded when that is
+// empty). The child dies with the calling process, so a crashed test leaves
+// nothing behind. Throws std::runtime_error when it cannot start.
+Child spawn(const std::vector<std::string>& argv, const std::string& display, const std::string& stderr_path = {});
+
+// Waits up to `timeout` for the child to end; returns its wait status, or
+// nothing if it is still running.
+std::optional<int> wait_for_exit(Child& child, std::chrono::milliseconds timeout);
+
+// Kills the child if it still runs and reaps it. Safe to call twice.
+void kill_child(Child& child);
+
+// Reads a whole file; empty if it cannot be read.
+std::string read_file(const std::string& path);
+
+// A fresh, empty directory under $TMPDIR (or /tmp) whose name starts with `prefix`.
+std::string make_temp_dir(const std::string& prefix);

@@ -1,0 +1,173 @@
+#include "x_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+// Xlib's default handler ends the process; a test wants to report instead.
+// Xlib offers no user pointer for the handler, so the code lives here.
+int last_error = 0;
+
+int record_error(Display* /*dpy*/, XErrorEvent* event)
+{
+    last_error = event->error_code;
+    return 0;
+}
+
+Window find_titled(Display* dpy, Window root, const std::string& title)
+{
+    Window root_return = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(dpy, root, &root_return, &parent, &children, &count) == 0) {
+        return None;
+    }
+    Window found = None;
+    for (unsigned int i = 0; i < count && found == None; ++i) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(dpy, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
+            window_title(dpy, children[i]) == title) {
+            found = children[i];
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return found;
+}
+
+// Position of the lowest set bit and width of a colour mask.
+int mask_shift(unsigned long mask)
+{
+    int shift = 0;
+    while (mask != 0 && (mask & 1UL) == 0) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+std::uint8_t channel(unsigned long pixel, unsigned long mask)
+{
+    const unsigned long value = (pixel & mask) >> mask_shift(mask);
+    const unsigned long max = mask >> mask_shift(mask);
+    return static_cast<std::uint8_t>(max == 255 ? value : value * 255 / max);
+}
+
+} // namespace
+
+Display* open_display(const std::string& display)
+{
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (dpy == nullptr) {
+        throw std::runtime_error("cannot open display " + display);
+    }
+    XSetErrorHandler(record_error);
+    return dpy;
+}
+
+int take_x_error(Display* dpy)
+{
+    XSync(dpy, False);
+    const int error = last_error;
+    last_error = 0;
+    return error;
+}
+
+Window wait_for_window(Display* dpy, const std::string& title, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const Window window = find_titled(dpy, DefaultRootWindow(dpy), title);
+        if (window != None || std::chrono::steady_clock::now() >= deadline) {
+            take_x_error(dpy); // a window may vanish while we look at it
+            return window;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+WindowGeometry window_geometry(Display* dpy, Window window)
+{
+    Window root = None;
+    int x = 0;
+    int y = 0;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    unsigned int border = 0;
+    unsigned int depth = 0;
+    if (XGetGeometry(dpy, window, &root, &x, &y, &width, &height, &border, &depth) == 0) {
+        return {};
+    }
+    return {x, y, static_cast<int>(width), static_cast<int>(height)};
+}
+
+std::string window_title(Display* dpy, Window window)
+{
+    char* name = nullptr;
+    if (XFetchName(dpy, window, &name) == 0 || name == nullptr) {
+        return {};
+    }
+    std::string title = name;
+    XFree(name);
+    return title;
+}
+
+Image grab_window(Display* dpy, Window window)
+{
+    const WindowGeometry g = window_geometry(dpy, window);
+    if (g.width <= 0 || g.height <= 0) {
+        return {};
+    }
+    XImage* shot = XGetImage(dpy, window, 0, 0, static_cast<unsigned int>(g.width), static_cast<unsigned int>(g.height),
+                             AllPlanes, ZPixmap);
+    if (shot == nullptr) {
+        take_x_error(dpy);
+        return {};
+    }
+    Image image = make_image(shot->width, shot->height);
+    for (int y = 0; y < shot->height; ++y) {
+        for (int x = 0; x < shot->width; ++x) {
+            const unsigned long pixel = XGetPixel(shot, x, y);
+            image.pixels[static_cast<std::size_t>(y) * image.width + x] = {
+                channel(pixel, shot->red_mask), channel(pixel, shot->green_mask), channel(pixel, shot->blue_mask)};
+        }
+    }
+    XDestroyImage(shot);
+    return image;
+}
+
+bool resize_window(Display* dpy, Window window, int width, int height, std::chrono::milliseconds timeout)
+{
+    XResizeWindow(dpy, window, static_cast<unsigned int>(width), static_cast<unsigned int>(height));
+    XSync(dpy, False);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const WindowGeometry g = window_geometry(dpy, window);
+        if (g.width == width && g.height == height) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void send_delete_window(Display* dpy, Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, window, False, NoEventMask, &event);
+    XFlush(dpy);
+}

@@ -1,0 +1,41 @@
+// Looking at and handling the program's window from outside, as a user's
+// window system would, through Xlib.
+#pragma once
+
+#include "image.h"
+
+#include <X11/Xlib.h>
+#include <chrono>
+#include <string>
+
+// Opens a connection to `display` and installs an error handler that
+// records protocol errors instead of ending the process. Throws
+// std::runtime_error when the display cannot be opened.
+Display* open_display(const std::string& display);
+
+// The last protocol error seen since the previous call (0 if none); syncs first.
+int take_x_error(Display* dpy);
+
+// Waits up to `timeout` for a viewable top-level window with this title;
+// returns None when there is none by then.
+Window wait_for_window(Display* dpy, const std::string& title, std::chrono::milliseconds timeout);
+
+struct WindowGeometry {
+    int x = 0; // relative to the root window
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+WindowGeometry window_geometry(Display* dpy, Window window);
+
+std::string window_title(Display* dpy, Window window);
+
+// Grabs the window's contents; an empty image when X refuses.
+Image grab_window(Display* dpy, Window window);
+
+// Resizes the window and waits up to `timeout` until the server reports the new size.
+bool resize_window(Display* dpy, Window window, int width, int height, std::chrono::milliseconds timeout);
+
+// Sends WM_DELETE_WINDOW the way a window manager asks a client to close.
+void send_delete_window(Display* dpy, Window window);

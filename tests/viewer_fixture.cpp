@@ -1,0 +1,86 @@
+#include "viewer_fixture.h"
+
+#include "x_window.h"
+
+#include <filesystem>
+#include <sstream>
+#include <sys/wait.h>
+
+std::string viewer_path()
+{
+    return HALVORINDE_VIEWER_PATH;
+}
+std::string probe_path()
+{
+    return HALVORINDE_PROBE_PATH;
+}
+
+std::string artifact_dir()
+{
+    std::filesystem::create_directories(HALVORINDE_ARTIFACT_DIR);
+    return HALVORINDE_ARTIFACT_DIR;
+}
+
+std::string current_test_name()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name) {
+        if (c == '/') {
+            c = '_';
+        }
+    }
+    return name;
+}
+
+void OnXvfb::SetUp()
+{
+    server = start_xvfb(screen_width, screen_height);
+    dpy = open_display(server.display);
+    work_dir = make_temp_dir("halvorinde-test-");
+}
+
+void OnXvfb::TearDown()
+{
+    kill_child(program);
+    if (dpy != nullptr) {
+        XCloseDisplay(dpy);
+        dpy = nullptr;
+    }
+    stop_xvfb(server);
+    if (!work_dir.empty()) {
+        std::filesystem::remove_all(work_dir);
+    }
+}
+
+void OnXvfb::start(const std::string& program_path, const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv = {program_path};
+    argv.insert(argv.end(), args.begin(), args.end());
+    program = spawn(argv, server.display, work_dir + "/stderr.txt");
+}
+
+void OnXvfb::start_viewer(const std::vector<std::string>& args)
+{
+    start(viewer_path(), args);
+    window = wait_for_window(dpy, "Halvorinde", std::chrono::seconds(20));
+    ASSERT_NE(window, 0U) << "the viewer showed no window titled \"Halvorinde\"; its stderr:\n" << program_stderr();
+}
+
+std::string OnXvfb::program_stderr() const
+{
+    return read_file(work_dir + "/stderr.txt");
+}
+
+std::string OnXvfb::describe_status(int status)
+{
+    std::ostringstream out;
+    if (WIFEXITED(status)) {
+        out << "exit status " << WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        out << "signal " << WTERMSIG(status);
+    } else {
+        out << "wait status " << status;
+    }
+    return out.str();
+}

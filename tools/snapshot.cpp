@@ -1,0 +1,80 @@
+// halvorinde-snapshot: runs the viewer on a private virtual X server, waits
+// until the triangle is painted, saves the window as a PNG, closes the
+// window the way a window manager would, and prints the PNG's path.
+//
+//   halvorinde-snapshot OUTPUT.png VIEWER [VIEWER-ARGUMENTS...]
+
+#include "await_frame.h"
+#include "child_process.h"
+#include "x_window.h"
+#include "xvfb.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+#include <sys/wait.h>
+
+namespace {
+
+int snapshot(const std::string& output, const std::vector<std::string>& viewer_argv)
+{
+    const std::string dir = make_temp_dir("halvorinde-snapshot-");
+    const std::string err_path = dir + "/stderr.txt";
+    Xvfb server = start_xvfb(1024, 768);
+    Display* dpy = nullptr;
+    Child viewer;
+    int result = 1;
+    try {
+        dpy = open_display(server.display);
+        viewer = spawn(viewer_argv, server.display, err_path);
+        const Window window = wait_for_window(dpy, "Halvorinde", std::chrono::seconds(30));
+        if (window == None) {
+            throw std::runtime_error("the viewer opened no window; it said:\n" + read_file(err_path));
+        }
+        const WindowGeometry g = window_geometry(dpy, window);
+        const AwaitedFrame frame =
+            await_frame(dpy, window, expected_frame(g.width, g.height), std::chrono::seconds(30));
+        write_png(frame.actual, output);
+        if (frame.comparison.mismatches != 0) {
+            throw std::runtime_error("the window does not show the expected triangle: " +
+                                     frame.comparison.first_mismatch);
+        }
+        send_delete_window(dpy, window);
+        const auto status = wait_for_exit(viewer, std::chrono::seconds(10));
+        if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+            throw std::runtime_error("the viewer did not end with status 0 when its window was closed");
+        }
+        result = 0;
+    } catch (const std::exception& e) {
+        std::cerr << "halvorinde-snapshot: " << e.what() << "\n";
+    }
+    kill_child(viewer);
+    if (dpy != nullptr) {
+        XCloseDisplay(dpy);
+    }
+    stop_xvfb(server);
+    std::filesystem::remove_all(dir);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::cerr << "usage: halvorinde-snapshot OUTPUT.png VIEWER [VIEWER-ARGUMENTS...]\n";
+        return 2;
+    }
+    try {
+        const std::string output = std::filesystem::absolute(argv[1]).string();
+        const int result = snapshot(output, std::vector<std::string>(argv + 2, argv + argc));
+        if (result == 0) {
+            std::cout << output << std::endl;
+        }
+        return result;
+    } catch (const std::exception& e) {
+        std::cerr << "halvorinde-snapshot: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,7 @@
+// The window-opening sequence shared by the viewer and the probe.
+#pragma once
+
+// Initialises GLUT with the command line and creates the 320 x 320 window
+// "Halvorinde" at (100, 100) with the given GLUT display mode. GLUT reports
+// its own failures and ends the process.
+void open_window(int* argc, char** argv, unsigned int display_mode);
