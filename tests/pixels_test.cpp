@@ -18,6 +18,7 @@
 #include "viewer_fixture.h"
 #include "x_window.h"
 
+#include <filesystem>
 #include <ostream>
 
 namespace {
@@ -45,9 +46,11 @@ const WindowSize sizes[] = {
 
 class Pixels : public OnXvfb, public ::testing::WithParamInterface<WindowSize> {};
 
+std::string artifact_base() { return artifact_dir() + "/" + current_test_name(); }
+
 std::string save_failure_images(const ExpectedFrame& expected, const Image& actual)
 {
-    const std::string base = artifact_dir() + "/" + current_test_name();
+    const std::string base = artifact_base();
     write_png(expected.colour, base + "-expected.png");
     write_png(actual, base + "-actual.png");
     write_png(difference_image(expected, actual), base + "-difference.png");
@@ -57,6 +60,9 @@ std::string save_failure_images(const ExpectedFrame& expected, const Image& actu
 TEST_P(Pixels, MatchTheSceneComputedFromItsNumbers)
 {
     const WindowSize size = GetParam();
+    for (const char* kind : {"-expected.png", "-actual.png", "-difference.png"}) {
+        std::filesystem::remove(artifact_base() + kind); // left by an earlier failing run
+    }
     log_gl_renderer(server.display);
     ASSERT_NO_FATAL_FAILURE(start_viewer());
     if (size.width != 320 || size.height != 320) {
