@@ -44,7 +44,8 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings)
 
 } // namespace
 
-Child spawn(const std::vector<std::string>& argv, const std::string& display, const std::string& stderr_path)
+Child spawn(const std::vector<std::string>& argv, const std::string& display, const std::string& stderr_path,
+            const std::vector<std::string>& extra_env)
 {
     if (argv.empty()) {
         throw std::runtime_error("spawn: empty argument vector");
@@ -53,6 +54,7 @@ Child spawn(const std::vector<std::string>& argv, const std::string& display, co
     // async-signal-safe calls are allowed.
     std::vector<std::string> args = argv;
     std::vector<std::string> env = environment_with_display(display);
+    env.insert(env.end(), extra_env.begin(), extra_env.end());
     std::vector<char*> arg_ptrs = pointers_to(args);
     std::vector<char*> env_ptrs = pointers_to(env);
 

@@ -15,9 +15,11 @@ struct Child {
 // Starts argv[0] with the rest as its arguments. DISPLAY is set to `display`,
 // or removed from the environment when it is empty. The child's stdout is
 // discarded, its stderr goes to `stderr_path` (or is discarded when that is
-// empty). The child dies with the calling process, so a crashed test leaves
-// nothing behind. Throws std::runtime_error when it cannot start.
-Child spawn(const std::vector<std::string>& argv, const std::string& display, const std::string& stderr_path = {});
+// empty); `extra_env` entries ("NAME=value") are added to its environment.
+// The child dies with the calling process, so a crashed test leaves nothing
+// behind. Throws std::runtime_error when it cannot start.
+Child spawn(const std::vector<std::string>& argv, const std::string& display, const std::string& stderr_path = {},
+            const std::vector<std::string>& extra_env = {});
 
 // Waits up to `timeout` for the child to end; returns its wait status, or
 // nothing if it is still running.

@@ -46,7 +46,10 @@ const WindowSize sizes[] = {
 
 class Pixels : public OnXvfb, public ::testing::WithParamInterface<WindowSize> {};
 
-std::string artifact_base() { return artifact_dir() + "/" + current_test_name(); }
+std::string artifact_base()
+{
+    return artifact_dir() + "/" + current_test_name();
+}
 
 std::string save_failure_images(const ExpectedFrame& expected, const Image& actual)
 {

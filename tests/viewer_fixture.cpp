@@ -53,16 +53,17 @@ void OnXvfb::TearDown()
     }
 }
 
-void OnXvfb::start(const std::string& program_path, const std::vector<std::string>& args)
+void OnXvfb::start(const std::string& program_path, const std::vector<std::string>& args,
+                   const std::vector<std::string>& extra_env)
 {
     std::vector<std::string> argv = {program_path};
     argv.insert(argv.end(), args.begin(), args.end());
-    program = spawn(argv, server.display, work_dir + "/stderr.txt");
+    program = spawn(argv, server.display, work_dir + "/stderr.txt", extra_env);
 }
 
-void OnXvfb::start_viewer(const std::vector<std::string>& args)
+void OnXvfb::start_viewer(const std::vector<std::string>& args, const std::vector<std::string>& extra_env)
 {
-    start(viewer_path(), args);
+    start(viewer_path(), args, extra_env);
     window = wait_for_window(dpy, "Halvorinde", std::chrono::seconds(20));
     ASSERT_NE(window, 0U) << "the viewer showed no window titled \"Halvorinde\"; its stderr:\n" << program_stderr();
 }

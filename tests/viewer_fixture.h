@@ -28,10 +28,11 @@ protected:
     void TearDown() override;
 
     // Starts `program` with `args` on this test's display; stderr is kept.
-    void start(const std::string& program, const std::vector<std::string>& args = {});
+    void start(const std::string& program, const std::vector<std::string>& args = {},
+               const std::vector<std::string>& extra_env = {});
 
     // Starts the viewer and waits for its window; fails the test if none appears.
-    void start_viewer(const std::vector<std::string>& args = {});
+    void start_viewer(const std::vector<std::string>& args = {}, const std::vector<std::string>& extra_env = {});
 
     // What the program wrote to stderr so far.
     std::string program_stderr() const;
