@@ -1,5 +1,6 @@
 #include "child_process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -17,32 +18,48 @@ extern char** environ;
 
 namespace {
 
-std::vector<std::string> environment_with_display(const std::string& display)
+std::string name_of(const std::string& entry)
+{
+    return entry.substr(0, entry.find('=') + 1);
+}
+
+// This process's environment with DISPLAY set or removed and `extra`
+// added. An extra entry replaces an inherited one of the same name, except
+// that preloads add up: the ones given here come first.
+std::vector<std::string> child_environment(const std::string& display, const std::vector<std::string>& extra)
 {
     std::vector<std::string> env;
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, "DISPLAY=", 8) != 0) {
-            env.emplace_back(*entry);
-        }
+        env.emplace_back(*entry);
     }
+    std::vector<std::string> wanted = extra;
     if (!display.empty()) {
-        env.push_back("DISPLAY=" + display);
+        wanted.push_back("DISPLAY=" + display);
+    }
+    env.erase(std::remove_if(env.begin(), env.end(), [](const std::string& e) { return name_of(e) == "DISPLAY="; }),
+              env.end());
+    for (const std::string& entry : wanted) {
+        const auto same =
+            std::find_if(env.begin(), env.end(), [&](const std::string& e) { return name_of(e) == name_of(entry); });
+        if (same == env.end()) {
+            env.push_back(entry);
+        } else if (name_of(entry) == "LD_PRELOAD=") {
+            *same = entry + ":" + same->substr(same->find('=') + 1);
+        } else {
+            *same = entry;
+        }
     }
     return env;
 }
 
+} // namespace
+
 std::vector<char*> pointers_to(std::vector<std::string>& strings)
 {
-    std::vector<char*> pointers;
-    pointers.reserve(strings.size() + 1);
-    for (auto& s : strings) {
-        pointers.push_back(s.data());
-    }
-    pointers.push_back(nullptr);
+    std::vector<char*> pointers(strings.size() + 1, nullptr);
+    std::transform(strings.begin(), strings.end(), pointers.begin(), [](std::string& s) { return s.data(); });
     return pointers;
 }
-
-} // namespace
 
 Child spawn(const std::vector<std::string>& argv, const std::string& display, const std::string& stderr_path,
             const std::vector<std::string>& extra_env)
@@ -53,8 +70,7 @@ Child spawn(const std::vector<std::string>& argv, const std::string& display, co
     // Everything the child needs is prepared before fork: after it only
     // async-signal-safe calls are allowed.
     std::vector<std::string> args = argv;
-    std::vector<std::string> env = environment_with_display(display);
-    env.insert(env.end(), extra_env.begin(), extra_env.end());
+    std::vector<std::string> env = child_environment(display, extra_env);
     std::vector<char*> arg_ptrs = pointers_to(args);
     std::vector<char*> env_ptrs = pointers_to(env);
 

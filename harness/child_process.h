@@ -21,6 +21,9 @@ struct Child {
 Child spawn(const std::vector<std::string>& argv, const std::string& display, const std::string& stderr_path = {},
             const std::vector<std::string>& extra_env = {});
 
+// The strings as a null-terminated vector for exec; valid while they live.
+std::vector<char*> pointers_to(std::vector<std::string>& strings);
+
 // Waits up to `timeout` for the child to end; returns its wait status, or
 // nothing if it is still running.
 std::optional<int> wait_for_exit(Child& child, std::chrono::milliseconds timeout);

@@ -56,6 +56,9 @@ std::uint8_t channel(unsigned long pixel, unsigned long mask)
 {
     const unsigned long value = (pixel & mask) >> mask_shift(mask);
     const unsigned long max = mask >> mask_shift(mask);
+    if (max == 0) {
+        return 0; // a visual without this channel
+    }
     return static_cast<std::uint8_t>(max == 255 ? value : value * 255 / max);
 }
 

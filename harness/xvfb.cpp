@@ -55,11 +55,7 @@ Xvfb start_xvfb(int width, int height)
     // -noreset: the server must survive the moments when no client is connected.
     std::vector<std::string> args = {"Xvfb", "-displayfd", fd_arg, "-screen", "0",
                                      screen, "-nolisten",  "tcp",  "-noreset"};
-    std::vector<char*> argv;
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = pointers_to(args);
 
     const pid_t parent = getpid();
     const pid_t pid = fork();

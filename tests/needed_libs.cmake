@@ -1,4 +1,5 @@
-# Fails unless BINARY's NEEDED entries include libglut and name no GL, GLX or GLU library.
+# Fails unless BINARY's NEEDED entries include libglut and name no GL, GLX or GLU
+# library; SANITIZED allows the sanitizer runtimes besides.
 execute_process(COMMAND readelf -d ${BINARY} OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
 if(failed)
     message(FATAL_ERROR "readelf could not read ${BINARY}")
@@ -16,6 +17,9 @@ endif()
 foreach(library IN LISTS needed)
     if(library MATCHES "^lib(GL|OpenGL|GLX|GLU)[.]")
         message(FATAL_ERROR "the probe links ${library}; it must reach GL only through GLUT")
+    endif()
+    if(SANITIZED AND library MATCHES "^lib(asan|ubsan)[.]")
+        continue() # the sanitizer runtimes of a sanitizer build
     endif()
     if(NOT library MATCHES "^lib(glut|c|m|stdc\\+\\+|gcc_s)[.]")
         message(FATAL_ERROR "unexpected library ${library}: the probe needs GLUT and the runtime only")

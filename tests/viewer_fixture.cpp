@@ -2,6 +2,7 @@
 
 #include "x_window.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <sys/wait.h>
@@ -25,11 +26,7 @@ std::string current_test_name()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name) {
-        if (c == '/') {
-            c = '_';
-        }
-    }
+    std::replace(name.begin(), name.end(), '/', '_');
     return name;
 }
 

@@ -4,8 +4,8 @@
 # The programs, the snapshot tool and a virtual X server to show them on.
 build_packages=(g++ make cmake pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
                 libx11-dev libpng-dev xvfb)
-# What the test suite needs on top.
-test_packages=(libgtest-dev binutils)
+# What the test suite and its static checks need on top.
+test_packages=(libgtest-dev binutils clang-format clang-tidy cppcheck)
 
 # ensure_packages PACKAGE...: installs those of PACKAGE... that are missing.
 ensure_packages() {

@@ -227,7 +227,7 @@ template <typename F> using Ptr = F*;
             write_line(line);                                                                                          \
         }                                                                                                              \
     } while (false)
-#define REAL(name) (reinterpret_cast<decltype(&name)>(next_symbol(#name)))
+#define REAL(name) (reinterpret_cast<decltype(&(name))>(next_symbol(#name)))
 
 extern "C" {
 
@@ -321,10 +321,10 @@ int glutCreateMenu(void (*callback)(int))
     return REAL(glutCreateMenu)(callback);
 }
 
-void glutTimerFunc(unsigned int msecs, void (*callback)(int), int value)
+void glutTimerFunc(unsigned int time, void (*callback)(int), int value)
 {
-    RECORD(format("glutTimerFunc(%u, handler, %d)", msecs, value));
-    REAL(glutTimerFunc)(msecs, callback, value);
+    RECORD(format("glutTimerFunc(%u, handler, %d)", time, value));
+    REAL(glutTimerFunc)(time, callback, value);
 }
 
 void glutPostRedisplay()
