@@ -177,7 +177,8 @@ protected:
         send_delete_window(dpy, window);
         const auto status = wait_for_exit(program, std::chrono::seconds(10));
         EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-            << (status ? describe_status(*status) : "still running");
+            << (status ? describe_status(*status) : "still running") << "; stderr:\n"
+            << program_stderr();
         return read_lines(record());
     }
 };

@@ -20,7 +20,8 @@ TEST_F(Lifecycle, ClosingTheWindowEndsTheViewerWithStatusZero)
     send_delete_window(dpy, window);
     const auto status = wait_for_exit(program, std::chrono::seconds(10));
     ASSERT_TRUE(status.has_value()) << "the viewer still runs 10 s after WM_DELETE_WINDOW";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe_status(*status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe_status(*status) << "; stderr:\n"
+                                                                 << program_stderr();
 }
 
 TEST_F(Lifecycle, TheViewerKeepsRunningUntilClosed)
