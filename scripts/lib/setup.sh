@@ -1,11 +1,14 @@
 # Sourced by the scripts in scripts/: installs the Debian or Ubuntu packages
 # the project needs when some are missing.
 
-# The programs, the snapshot tool and a virtual X server to show them on.
+# The programs, their manual pages, the snapshot tool and a virtual X
+# server to show them on.
 build_packages=(g++ make cmake pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
-                libx11-dev libpng-dev xvfb)
+                libx11-dev libpng-dev xvfb gzip)
+# What building the Debian package needs on top (dpkg-shlibdeps, gzip).
+package_packages=(dpkg-dev gzip)
 # What the test suite and its static checks need on top.
-test_packages=(libgtest-dev binutils clang-format clang-tidy cppcheck)
+test_packages=(libgtest-dev binutils clang-format clang-tidy cppcheck dpkg-dev gzip groff-base)
 
 # ensure_packages PACKAGE...: installs those of PACKAGE... that are missing.
 ensure_packages() {

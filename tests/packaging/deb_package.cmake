@@ -1,0 +1,46 @@
+# Builds the Debian package of BUILD_DIR into WORK_DIR and checks its control
+# fields and its file list with dpkg-deb. VERSION is the project's version.
+file(REMOVE_RECURSE ${WORK_DIR})
+execute_process(COMMAND cpack --config ${BUILD_DIR}/CPackConfig.cmake -G DEB -B ${WORK_DIR}
+                RESULT_VARIABLE failed OUTPUT_VARIABLE log ERROR_VARIABLE log)
+file(GLOB debs ${WORK_DIR}/*.deb)
+list(LENGTH debs count)
+if(failed OR NOT count EQUAL 1)
+    message(FATAL_ERROR "cpack made no single .deb:\n${log}")
+endif()
+
+function(field name out)
+    execute_process(COMMAND dpkg-deb -f ${debs} ${name} OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(${out} "${value}" PARENT_SCOPE)
+endfunction()
+function(expect_field name regex)
+    field(${name} value)
+    if(NOT value MATCHES "${regex}")
+        message(SEND_ERROR "${name}: \"${value}\" does not match \"${regex}\"")
+    endif()
+endfunction()
+
+execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE arch OUTPUT_STRIP_TRAILING_WHITESPACE)
+string(REPLACE "." "[.]" version_regex "${VERSION}")
+expect_field(Package "^halvorinde$")
+expect_field(Version "^${version_regex}$")
+expect_field(Architecture "^${arch}$")
+expect_field(Maintainer "^[^<>]+ <[^<>@]+@[^<>@]+>$")
+expect_field(Section "^graphics$")
+expect_field(Description "^smooth-shaded OpenGL triangle viewer and GL window probe\n .+HalvorindeProbe")
+# Computed from the binaries: GLUT for both, the GL and GLU libraries for the viewer.
+expect_field(Depends "libglut3")
+expect_field(Depends "libglu1")
+expect_field(Depends "libc6")
+expect_field(Depends "libopengl0|libgl1")
+
+execute_process(COMMAND dpkg-deb -c ${debs} OUTPUT_VARIABLE listing)
+string(REGEX MATCHALL "\\./[^\n]*[^/\n]\n" files "${listing}")
+list(TRANSFORM files STRIP)
+list(SORT files)
+set(expected ./usr/bin/Halvorinde ./usr/bin/HalvorindeProbe ./usr/share/man/man1/Halvorinde.1.gz
+    ./usr/share/man/man1/HalvorindeProbe.1.gz)
+if(NOT files STREQUAL expected)
+    message(SEND_ERROR "the package holds\n  ${files}\nexpected exactly\n  ${expected}")
+endif()
+file(REMOVE_RECURSE ${WORK_DIR})
