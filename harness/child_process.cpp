@@ -52,6 +52,20 @@ std::vector<std::string> child_environment(const std::string& display, const std
     return env;
 }
 
+// The first executable `name` in $PATH, or `name` itself when there is none.
+std::string find_on_path(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return name;
+}
+
 } // namespace
 
 std::vector<char*> pointers_to(std::vector<std::string>& strings)
@@ -70,6 +84,9 @@ Child spawn(const std::vector<std::string>& argv, const std::string& display, co
     // Everything the child needs is prepared before fork: after it only
     // async-signal-safe calls are allowed.
     std::vector<std::string> args = argv;
+    if (args[0].find('/') == std::string::npos) {
+        args[0] = find_on_path(args[0]);
+    }
     std::vector<std::string> env = child_environment(display, extra_env);
     std::vector<char*> arg_ptrs = pointers_to(args);
     std::vector<char*> env_ptrs = pointers_to(env);

@@ -12,7 +12,8 @@ struct Child {
     std::string stderr_path; // where the child's stderr went; empty if not kept
 };
 
-// Starts argv[0] with the rest as its arguments. DISPLAY is set to `display`,
+// Starts argv[0] (looked up in $PATH when it has no slash) with the rest as
+// its arguments. DISPLAY is set to `display`,
 // or removed from the environment when it is empty. The child's stdout is
 // discarded, its stderr goes to `stderr_path` (or is discarded when that is
 // empty); `extra_env` entries ("NAME=value") are added to its environment.

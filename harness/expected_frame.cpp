@@ -73,41 +73,72 @@ bool is_black(Rgb c)
 
 } // namespace
 
+namespace {
+
+struct SceneInWindow {
+    Point v[3];
+    double area;
+    double orientation;
+};
+
+SceneInWindow scene_in_window(int width, int height)
+{
+    SceneInWindow s{{to_window(scene[0], width, height), to_window(scene[1], width, height),
+                     to_window(scene[2], width, height)},
+                    0.0,
+                    1.0};
+    s.area = cross(s.v[0], s.v[1], s.v[2]);
+    s.orientation = s.area > 0 ? 1.0 : -1.0;
+    return s;
+}
+
+ExpectedPixel classify(const SceneInWindow& s, int height, int col, int row)
+{
+    // Pixel centre in GL window coordinates; X's row 0 is the top.
+    const Point p{col + 0.5, height - row - 0.5};
+    const Point* v = s.v;
+    const double d0 = edge_distance(v[1], v[2], p, s.orientation);
+    const double d1 = edge_distance(v[2], v[0], p, s.orientation);
+    const double d2 = edge_distance(v[0], v[1], p, s.orientation);
+    if (d0 > edge_margin && d1 > edge_margin && d2 > edge_margin) {
+        // Barycentric weights: the share of the area opposite each corner.
+        const double w0 = cross(p, v[1], v[2]) / s.area;
+        const double w1 = cross(v[0], p, v[2]) / s.area;
+        const double w2 = 1.0 - w0 - w1;
+        return {PixelKind::interior,
+                {
+                    to_byte(w0 * scene[0].r + w1 * scene[1].r + w2 * scene[2].r),
+                    to_byte(w0 * scene[0].g + w1 * scene[1].g + w2 * scene[2].g),
+                    to_byte(w0 * scene[0].b + w1 * scene[1].b + w2 * scene[2].b),
+                }};
+    }
+    if (d0 < -edge_margin || d1 < -edge_margin || d2 < -edge_margin) {
+        return {PixelKind::exterior, {}};
+    }
+    return {PixelKind::edge, {}};
+}
+
+} // namespace
+
+ExpectedPixel expected_pixel(int width, int height, int x, int y)
+{
+    return classify(scene_in_window(width, height), height, x, y);
+}
+
 ExpectedFrame expected_frame(int width, int height)
 {
     ExpectedFrame frame;
     frame.colour = make_image(width, height);
     frame.kind.assign(frame.colour.pixels.size(), PixelKind::edge);
-
-    const Point v[3] = {to_window(scene[0], width, height), to_window(scene[1], width, height),
-                        to_window(scene[2], width, height)};
-    const double area = cross(v[0], v[1], v[2]);
-    const double orientation = area > 0 ? 1.0 : -1.0;
-
+    const SceneInWindow s = scene_in_window(width, height);
     for (int row = 0; row < height; ++row) {
         for (int col = 0; col < width; ++col) {
-            // Pixel centre in GL window coordinates; X's row 0 is the top.
-            const Point p{col + 0.5, height - row - 0.5};
-            const double d0 = edge_distance(v[1], v[2], p, orientation);
-            const double d1 = edge_distance(v[2], v[0], p, orientation);
-            const double d2 = edge_distance(v[0], v[1], p, orientation);
+            const ExpectedPixel pixel = classify(s, height, col, row);
             const std::size_t i = static_cast<std::size_t>(row) * width + col;
-            if (d0 > edge_margin && d1 > edge_margin && d2 > edge_margin) {
-                // Barycentric weights: the share of the area opposite each corner.
-                const double w0 = cross(p, v[1], v[2]) / area;
-                const double w1 = cross(v[0], p, v[2]) / area;
-                const double w2 = 1.0 - w0 - w1;
-                frame.colour.pixels[i] = {
-                    to_byte(w0 * scene[0].r + w1 * scene[1].r + w2 * scene[2].r),
-                    to_byte(w0 * scene[0].g + w1 * scene[1].g + w2 * scene[2].g),
-                    to_byte(w0 * scene[0].b + w1 * scene[1].b + w2 * scene[2].b),
-                };
-                frame.kind[i] = PixelKind::interior;
-                ++frame.interior_count;
-            } else if (d0 < -edge_margin || d1 < -edge_margin || d2 < -edge_margin) {
-                frame.kind[i] = PixelKind::exterior;
-                ++frame.exterior_count;
-            }
+            frame.kind[i] = pixel.kind;
+            frame.colour.pixels[i] = pixel.colour;
+            frame.interior_count += pixel.kind == PixelKind::interior ? 1 : 0;
+            frame.exterior_count += pixel.kind == PixelKind::exterior ? 1 : 0;
         }
     }
     return frame;

@@ -32,6 +32,14 @@ constexpr int colour_tolerance = 2;
 
 ExpectedFrame expected_frame(int width, int height);
 
+struct ExpectedPixel {
+    PixelKind kind;
+    Rgb colour; // black unless interior
+};
+
+// One pixel of expected_frame(width, height), without computing the rest.
+ExpectedPixel expected_pixel(int width, int height, int x, int y);
+
 struct FrameComparison {
     long interior_compared = 0;
     long exterior_compared = 0;

@@ -1,0 +1,25 @@
+# A short benchmark run, so it cannot rot: fails unless BENCH prints every
+# figure in its table and ratios line and draws its plot. How fast anything
+# is does not matter here.
+file(REMOVE ${PLOT})
+execute_process(COMMAND ${BENCH} --rounds 2 --sizes 320 --redraws 3 --plot ${PLOT}
+                RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(failed)
+    message(FATAL_ERROR "the benchmark failed:\n${out}\n${err}")
+endif()
+set(number "[0-9]+[.][0-9]+")
+foreach(figure first_frame probe rss redraw320)
+    if(NOT out MATCHES "\n${figure} +(ms|KiB) +${number} +${number} +${number} +${number} +${number} +${number} +${number}\n")
+        message(SEND_ERROR "no table row for ${figure} in:\n${out}")
+    endif()
+endforeach()
+if(NOT out MATCHES "\nratios: first_frame=${number} probe=${number} rss=${number} redraw320=${number}\n$")
+    message(SEND_ERROR "the output does not end with the ratios line:\n${out}")
+endif()
+if(NOT out MATCHES "\nplot: ${PLOT}\n")
+    message(SEND_ERROR "the plot's path is not printed:\n${out}")
+endif()
+file(READ ${PLOT} magic LIMIT 8 HEX)
+if(NOT magic STREQUAL "89504e470d0a1a0a")
+    message(SEND_ERROR "${PLOT} is not a PNG")
+endif()
