@@ -60,8 +60,7 @@ int main()
             height = event.xconfigure.height;
             resize(width, height);
             draw(w);
-        } else if (event.type == ClientMessage &&
-                   static_cast<Atom>(event.xclient.data.l[0]) == w.delete_window) {
+        } else if (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == w.delete_window) {
             return 0;
         }
     }

@@ -30,6 +30,7 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -49,7 +50,6 @@ struct Options {
 };
 
 struct Programs {
-    std::string name;
     std::string viewer;
     std::string probe;
 };
@@ -135,8 +135,8 @@ double redraw_ms(Display* dpy, Window window, const std::vector<Probe>& points)
 {
     const GC gc = XCreateGC(dpy, window, 0, nullptr);
     XSetForeground(dpy, gc, 0xff00ffUL);
-    const auto [low, high] = std::minmax_element(points.begin(), points.end(),
-                                                 [](const Probe& a, const Probe& b) { return a.y < b.y; });
+    const auto [low, high] =
+        std::minmax_element(points.begin(), points.end(), [](const Probe& a, const Probe& b) { return a.y < b.y; });
     XFillRectangle(dpy, window, gc, low->x - 2, low->y - 2, 5, static_cast<unsigned>(high->y - low->y + 5));
     XFreeGC(dpy, gc);
     XSync(dpy, False);
@@ -266,9 +266,9 @@ std::vector<Figure> figures(const Samples& ours, const Samples& floor, const Opt
         {"probe", "ms", ours.probe_ms, floor.probe_ms},
         {"rss", "KiB", ours.rss_kib, floor.rss_kib},
     };
-    for (const int size : options.sizes) {
-        all.push_back({"redraw" + std::to_string(size), "ms", ours.redraw_ms.at(size), floor.redraw_ms.at(size)});
-    }
+    std::transform(options.sizes.begin(), options.sizes.end(), std::back_inserter(all), [&](int size) {
+        return Figure{"redraw" + std::to_string(size), "ms", ours.redraw_ms.at(size), floor.redraw_ms.at(size)};
+    });
     return all;
 }
 
@@ -371,8 +371,8 @@ int main(int argc, char** argv)
 {
     try {
         const Options options = parse(argc, argv);
-        const Programs ours{"ours", HALVORINDE_VIEWER_PATH, HALVORINDE_PROBE_PATH};
-        const Programs floor{"floor", HALVORINDE_FLOOR_VIEWER_PATH, HALVORINDE_FLOOR_PROBE_PATH};
+        const Programs ours{HALVORINDE_VIEWER_PATH, HALVORINDE_PROBE_PATH};
+        const Programs floor{HALVORINDE_FLOOR_VIEWER_PATH, HALVORINDE_FLOOR_PROBE_PATH};
         Samples ours_samples;
         Samples floor_samples;
         for (int round = 0; round < options.rounds; ++round) {

@@ -83,10 +83,10 @@ struct SceneInWindow {
 
 SceneInWindow scene_in_window(int width, int height)
 {
-    SceneInWindow s{{to_window(scene[0], width, height), to_window(scene[1], width, height),
-                     to_window(scene[2], width, height)},
-                    0.0,
-                    1.0};
+    SceneInWindow s{
+        {to_window(scene[0], width, height), to_window(scene[1], width, height), to_window(scene[2], width, height)},
+        0.0,
+        1.0};
     s.area = cross(s.v[0], s.v[1], s.v[2]);
     s.orientation = s.area > 0 ? 1.0 : -1.0;
     return s;
