@@ -18,7 +18,9 @@
 #include "viewer_fixture.h"
 #include "x_window.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <ostream>
 
 namespace {
@@ -43,6 +45,16 @@ const WindowSize sizes[] = {
     {320, 640, 48000, "tall: cut off at both sides, small"},
     {3, 1000, 900, "extreme: a 3 px slice through the middle"},
 };
+
+// Windows keeps a captioned window at least its minimum tracking size wide
+// (over 100 px), so the 3 px slice is a size only X grants.
+std::vector<WindowSize> sizes_for_this_platform()
+{
+    std::vector<WindowSize> granted;
+    std::copy_if(std::begin(sizes), std::end(sizes), std::back_inserter(granted),
+                 [](const WindowSize& s) { return !under_wine() || s.width >= 200; });
+    return granted;
+}
 
 class Pixels : public OnXvfb, public ::testing::WithParamInterface<WindowSize> {};
 
@@ -87,7 +99,7 @@ TEST_P(Pixels, MatchTheSceneComputedFromItsNumbers)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowSizes, Pixels, ::testing::ValuesIn(sizes),
+INSTANTIATE_TEST_SUITE_P(WindowSizes, Pixels, ::testing::ValuesIn(sizes_for_this_platform()),
                          [](const ::testing::TestParamInfo<WindowSize>& info) {
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });

@@ -16,6 +16,39 @@ std::string probe_path()
     return HALVORINDE_PROBE_PATH;
 }
 
+#ifdef HALVORINDE_WINE
+bool under_wine()
+{
+    return true;
+}
+
+namespace {
+
+// One Wine prefix serves all Windows tests, which the build runs one at a
+// time; each test ends the prefix's wineserver and all its processes.
+std::vector<std::string> wine_environment()
+{
+    return {"WINEPREFIX=" HALVORINDE_WINEPREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
+}
+
+void end_wine()
+{
+    for (const char* what : {"-k", "-w"}) {
+        Child server = spawn({HALVORINDE_WINESERVER, what}, "", "", wine_environment());
+        if (!wait_for_exit(server, std::chrono::seconds(20))) {
+            kill_child(server);
+        }
+    }
+}
+
+} // namespace
+#else
+bool under_wine()
+{
+    return false;
+}
+#endif
+
 std::string artifact_dir()
 {
     std::filesystem::create_directories(HALVORINDE_ARTIFACT_DIR);
@@ -40,6 +73,9 @@ void OnXvfb::SetUp()
 void OnXvfb::TearDown()
 {
     kill_child(program);
+#ifdef HALVORINDE_WINE
+    end_wine();
+#endif
     if (dpy != nullptr) {
         XCloseDisplay(dpy);
         dpy = nullptr;
@@ -55,7 +91,14 @@ void OnXvfb::start(const std::string& program_path, const std::vector<std::strin
 {
     std::vector<std::string> argv = {program_path};
     argv.insert(argv.end(), args.begin(), args.end());
+#ifdef HALVORINDE_WINE
+    argv.insert(argv.begin(), HALVORINDE_WINE);
+    std::vector<std::string> env = wine_environment();
+    env.insert(env.end(), extra_env.begin(), extra_env.end());
+    program = spawn(argv, server.display, work_dir + "/stderr.txt", env);
+#else
     program = spawn(argv, server.display, work_dir + "/stderr.txt", extra_env);
+#endif
 }
 
 void OnXvfb::start_viewer(const std::vector<std::string>& args, const std::vector<std::string>& extra_env)

@@ -16,6 +16,9 @@
 std::string viewer_path();
 std::string probe_path();
 
+// Whether the programs are Windows programs run under Wine.
+bool under_wine();
+
 // A folder for what a failing test leaves for people to look at.
 std::string artifact_dir();
 

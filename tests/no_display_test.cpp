@@ -1,0 +1,36 @@
+// Both programs with no display to open: GLUT must say so and fail, not
+// crash.
+
+// Before any X header: Xlib's None and Bool macros break gtest.
+#include <gtest/gtest.h>
+
+#include "viewer_fixture.h"
+
+#include <filesystem>
+#include <sys/wait.h>
+
+namespace {
+
+// DISPLAY is unset: there is nothing to connect to.
+class WithoutDisplay : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WithoutDisplay, ExitsNonZeroWithGlutsMessage)
+{
+    const std::string dir = make_temp_dir("halvorinde-nodisplay-");
+    const std::string program = std::string(GetParam()) == "viewer" ? viewer_path() : probe_path();
+    Child child = spawn({program}, "", dir + "/stderr.txt");
+    const auto status = wait_for_exit(child, std::chrono::seconds(10));
+    kill_child(child);
+    const std::string err = read_file(dir + "/stderr.txt");
+    std::filesystem::remove_all(dir);
+
+    ASSERT_TRUE(status.has_value()) << "still running 10 s without a display";
+    EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_NE(WEXITSTATUS(*status), 0);
+    EXPECT_NE(err.find("freeglut"), std::string::npos) << "stderr: " << err;
+    EXPECT_NE(err.find("failed to open display"), std::string::npos) << "stderr: " << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, WithoutDisplay, ::testing::Values("viewer", "probe"));
+
+} // namespace
