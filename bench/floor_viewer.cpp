@@ -9,6 +9,7 @@
 
 namespace {
 
+// The viewer's frame, written out again: the floor must not touch GLUT.
 void draw(const FloorWindow& w)
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -21,38 +21,20 @@ FloorWindow open_floor_window(bool viewer_visual)
     if (w.dpy == nullptr) {
         fail("cannot open the display");
     }
-    // The attributes GLUT asks for GLUT_RGB, GLUT_DOUBLE and GLUT_DEPTH.
-    const int viewer_attributes[] = {GLX_DRAWABLE_TYPE,
-                                     GLX_WINDOW_BIT,
-                                     GLX_RENDER_TYPE,
-                                     GLX_RGBA_BIT,
-                                     GLX_RED_SIZE,
-                                     1,
-                                     GLX_GREEN_SIZE,
-                                     1,
-                                     GLX_BLUE_SIZE,
-                                     1,
-                                     GLX_DOUBLEBUFFER,
-                                     True,
-                                     GLX_DEPTH_SIZE,
-                                     1,
-                                     None};
-    const int probe_attributes[] = {GLX_DRAWABLE_TYPE,
-                                    GLX_WINDOW_BIT,
-                                    GLX_RENDER_TYPE,
-                                    GLX_RGBA_BIT,
-                                    GLX_RED_SIZE,
-                                    1,
-                                    GLX_GREEN_SIZE,
-                                    1,
-                                    GLX_BLUE_SIZE,
-                                    1,
-                                    GLX_DOUBLEBUFFER,
-                                    False,
-                                    None};
+    // The attributes GLUT asks for GLUT_RGB, plus GLUT_DOUBLE and GLUT_DEPTH
+    // for the viewer; a depth size of 0 asks for nothing.
+    // clang-format off
+    const int config_attributes[] = {
+        GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
+        GLX_RENDER_TYPE, GLX_RGBA_BIT,
+        GLX_RED_SIZE, 1, GLX_GREEN_SIZE, 1, GLX_BLUE_SIZE, 1,
+        GLX_DOUBLEBUFFER, viewer_visual ? True : False,
+        GLX_DEPTH_SIZE, viewer_visual ? 1 : 0,
+        None,
+    };
+    // clang-format on
     int count = 0;
-    GLXFBConfig* configs =
-        glXChooseFBConfig(w.dpy, DefaultScreen(w.dpy), viewer_visual ? viewer_attributes : probe_attributes, &count);
+    GLXFBConfig* configs = glXChooseFBConfig(w.dpy, DefaultScreen(w.dpy), config_attributes, &count);
     if (configs == nullptr || count == 0) {
         fail("no GLX configuration for the display mode");
     }

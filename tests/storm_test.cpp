@@ -168,14 +168,19 @@ TEST_F(Storm, LeavesTheViewerRunningCorrectAndNoLarger)
 #else
     // glibc's mmap threshold is fixed above, so every buffer over 128 KiB is
     // a mapping of its own that goes back to the kernel when freed; what
-    // stays resident is what the viewer and the GL stack really keep. Measured
-    // here: about 160 KiB after the first storm and nothing more after the
-    // second. (With glibc's sliding threshold, freed frame buffers stay in
-    // the heap for reuse instead: a plateau near 30 MiB above the start,
-    // reached in the first storms, that says nothing about leaks.) The bounds
-    // leave room for allocator noise but not for one leaked buffer of a
-    // 1024x1024 window (4 MiB), let alone 4096x4096 (64 MiB).
-    EXPECT_LE(after_first - before, 2 * 1024) << "the storm left memory behind";
+    // stays resident is what the viewer and the GL stack really keep. (With
+    // glibc's sliding threshold, freed frame buffers stay in the heap for
+    // reuse instead: a plateau near 30 MiB above the start that says nothing
+    // about leaks.)
+    // The first storm may leave a one-time high-water mark: Xlib keeps the
+    // queue entries of every event that waited at once, and small heap
+    // arenas keep their peak. How far the viewer falls behind the flood, and
+    // so the mark, depends on the cores: measured 0.1 MiB with 15 and 3.6
+    // MiB with 2. 8 MiB allows for that and is still an eighth of one
+    // leaked 4096x4096 colour buffer.
+    EXPECT_LE(after_first - before, 8 * 1024) << "the storm left memory behind";
+    // The second storm finds that mark in place and must add nothing: any
+    // per-storm leak of a buffer, even of a 512x512 window (1 MiB), shows here.
     EXPECT_LE(after_second - after_first, 1024) << "memory grows with every storm";
 #endif
 }
