@@ -11,7 +11,7 @@ struct Corner {
     double r, g, b; // colour
 };
 
-// The scene, as the viewer is specified to draw it.
+// The scene the viewer must draw.
 constexpr Corner scene[3] = {
     {0.5, -0.25, -1.0, 0.5, 0.0, 0.0},
     {-0.5, -0.25, -1.0, 0.0, 0.5, 0.0},

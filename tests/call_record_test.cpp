@@ -3,7 +3,7 @@
 // The call recorder (tests/recorder) is preloaded into the built programs
 // and writes one line per call of the program's own, with handler calls
 // framed by "begin ..." / "end ...". The expected calls below are written
-// out from the programs' specified behaviour, not from their code. Calls
+// out from what the programs must do, not from their code. Calls
 // the libraries make inside one another are not the program's: freeglut's
 // glutSwapBuffers calls glFlush itself, and no glFlush may show up here.
 
