@@ -16,13 +16,15 @@ fetch_freeglut_source() {
     local dir="$1"
     [[ -f "$dir/src/CMakeLists.txt" ]] && return 0
     rm -rf "$dir" && mkdir -p "$dir"/{sources.list.d,lists/partial,cache/archives/partial,download}
-    local entry
-    if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
+    local entry sources
+    sources=$(ls /etc/apt/sources.list.d/debian.sources /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1)
+    if [[ -n "$sources" ]]; then
+        # The first stanza of the machine's deb822 sources, as deb-src.
         entry=$(awk 'BEGIN { RS = ""; FS = "\n" } NR == 1 { for (i = 1; i <= NF; i++) print ($i ~ /^Types:/ ? "Types: deb-src" : $i) }' \
-            /etc/apt/sources.list.d/debian.sources)
+            "$sources")
         printf '%s\n' "$entry" > "$dir/sources.list.d/freeglut.sources"
     else
-        entry=$(grep -h -m1 -E '^deb +(\[[^]]*\] +)?(https?|file)://' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null || true)
+        entry=$(grep -h -m1 -E '^deb +(\[[^]]*\] +)?(https?|file)://' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | head -n 1 || true)
         [[ -n "$entry" ]] || { echo "No Debian source entry found to fetch freeglut from." >&2; exit 1; }
         printf '%s\n' "deb-src${entry#deb}" > "$dir/sources.list.d/freeglut.list"
     fi
