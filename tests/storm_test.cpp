@@ -164,7 +164,9 @@ TEST_F(Storm, LeavesTheViewerRunningCorrectAndNoLarger)
               << " KiB after the first frame, " << after_first << " KiB after one storm, " << after_second
               << " KiB after two" << std::endl;
 #ifdef HALVORINDE_SANITIZED
-    GTEST_SKIP() << "resident memory is the sanitizers' own here: the bounds are checked in the plain build";
+    // Resident memory is the sanitizers' own here (shadow memory, quarantine);
+    // the bounds are checked in the plain build. Everything above still holds.
+    std::cout << "memory bounds not checked under the sanitizers" << std::endl;
 #else
     // glibc's mmap threshold is fixed above, so every buffer over 128 KiB is
     // a mapping of its own that goes back to the kernel when freed; what
