@@ -10,35 +10,17 @@
 // Before any X header: Xlib's None and Bool macros break gtest.
 #include <gtest/gtest.h>
 
-#include "await_frame.h"
+#include "call_record.h"
 #include "viewer_fixture.h"
 #include "x_window.h"
 
-#include <algorithm>
 #include <map>
 #include <ostream>
-#include <sstream>
 #include <sys/wait.h>
-#include <thread>
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-std::string recorder_path()
-{
-    return HALVORINDE_CALL_RECORDER_PATH;
-}
-
-Lines read_lines(const std::string& path)
-{
-    Lines lines;
-    std::istringstream in(read_file(path));
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 std::string join(const Lines& lines)
 {
@@ -151,24 +133,11 @@ std::vector<Frame> frames_after(const Lines& lines, std::size_t first)
 class CallRecord : public OnXvfb {
 protected:
     std::string record() const { return work_dir + "/calls.txt"; }
-    std::vector<std::string> recorder_env() const
-    {
-        return {"LD_PRELOAD=" + recorder_path(), "HALVORINDE_CALL_RECORD=" + record()};
-    }
 
     // Waits until the record holds `line` followed by a complete display frame.
-    bool await_line_then_frame(const std::string& line)
+    bool await_line_then_frame(const std::string& line) const
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const Lines lines = read_lines(record());
-            const auto at = std::find(lines.begin(), lines.end(), line);
-            if (at != lines.end() && std::find(at, lines.end(), "end display") != lines.end()) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return ::await_line_then_frame(record(), line, 0, std::chrono::seconds(20));
     }
 
     // Closes the viewer as a window manager would and returns the record.
@@ -206,7 +175,7 @@ class StartUp : public CallRecord, public ::testing::WithParamInterface<CommandL
 TEST_P(StartUp, RunsTheStepsInOrderThenReshapesBeforeTheFirstFrame)
 {
     const std::vector<std::string>& args = GetParam().args;
-    ASSERT_NO_FATAL_FAILURE(start_viewer(args, recorder_env()));
+    ASSERT_NO_FATAL_FAILURE(start_viewer(args, recorder_env(record())));
     ASSERT_TRUE(await_line_then_frame("begin reshape(320, 320)"));
     const Lines lines = close_viewer();
 
@@ -227,14 +196,14 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, StartUp, ::testing::ValuesIn(command_line
 
 TEST_F(CallRecord, EveryHandlerCallMakesExactlyItsCalls)
 {
-    ASSERT_NO_FATAL_FAILURE(start_viewer({}, recorder_env()));
+    ASSERT_NO_FATAL_FAILURE(start_viewer({}, recorder_env(record())));
     ASSERT_TRUE(await_line_then_frame("begin reshape(320, 320)"));
     for (const Reshape& r : reshapes) {
         if (r.width == 320 && r.height == 320) {
             continue;
         }
         ASSERT_TRUE(resize_window(dpy, window, r.width, r.height, std::chrono::seconds(10)));
-        const std::string begin = "begin reshape(" + std::to_string(r.width) + ", " + std::to_string(r.height) + ")";
+        const std::string begin = reshape_begin(r.width, r.height);
         ASSERT_TRUE(await_line_then_frame(begin)) << "no " << begin << " then a frame";
     }
     // Expose floods must only bring more display frames.
@@ -248,8 +217,7 @@ TEST_F(CallRecord, EveryHandlerCallMakesExactlyItsCalls)
     ASSERT_GE(lines.size(), start);
     std::map<std::string, Lines> expected_reshape;
     for (const Reshape& r : reshapes) {
-        expected_reshape["begin reshape(" + std::to_string(r.width) + ", " + std::to_string(r.height) + ")"] =
-            reshape_calls(r);
+        expected_reshape[reshape_begin(r.width, r.height)] = reshape_calls(r);
     }
     bool reshaped = false;
     std::map<std::string, int> seen;
@@ -276,7 +244,7 @@ TEST_F(CallRecord, EveryHandlerCallMakesExactlyItsCalls)
 
 TEST_F(CallRecord, TheProbeMakesOnlyTheWindowOpeningCalls)
 {
-    start(probe_path(), {}, recorder_env());
+    start(probe_path(), {}, recorder_env(record()));
     const auto status = wait_for_exit(program, std::chrono::seconds(10));
     ASSERT_TRUE(status.has_value()) << "the probe still runs after 10 s";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe_status(*status);

@@ -5,23 +5,22 @@
 // which sizes it really handled. Twice 320 sizes from a seeded generator,
 // including 1x1, 1x4000, 4000x1 and 4096x4096, are applied with floods of
 // expose events between them; GLUT may coalesce the ordinary ones, but each
-// extreme is held until the viewer has reshaped to it and drawn a frame. Afterwards the viewer must still run, have
-// caused no GL error, paint the right picture at the final size, and hold
-// no more memory than the GL stack keeps for itself (see the bounds below).
+// extreme is held until the viewer has reshaped to it and drawn a frame.
+// Afterwards the viewer must still run, have caused no GL error, paint the
+// right picture at the final size, and hold no more memory than the GL
+// stack keeps for itself (see the bounds below).
 
 // Before any X header: Xlib's None and Bool macros break gtest.
 #include <gtest/gtest.h>
 
 #include "await_frame.h"
+#include "call_record.h"
 #include "viewer_fixture.h"
 #include "x_window.h"
 
-#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <random>
-#include <sstream>
-#include <thread>
 
 namespace {
 
@@ -70,33 +69,6 @@ protected:
 
     std::string record() const { return work_dir + "/calls.txt"; }
 
-    std::vector<std::string> record_lines() const
-    {
-        std::vector<std::string> lines;
-        std::istringstream in(read_file(record()));
-        for (std::string line; std::getline(in, line);) {
-            lines.push_back(line);
-        }
-        return lines;
-    }
-
-    // Waits until the viewer has reshaped to the size and drawn after it.
-    bool handled(const Size& s, std::size_t from_line)
-    {
-        const std::string begin = "begin reshape(" + std::to_string(s.width) + ", " + std::to_string(s.height) + ")";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const auto lines = record_lines();
-            const auto first = lines.begin() + static_cast<long>(std::min(from_line, lines.size()));
-            const auto at = std::find(first, lines.end(), begin);
-            if (at != lines.end() && std::find(at, lines.end(), "end display") != lines.end()) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-
     // Returns the number of expose events sent.
     long run_storm(unsigned seed)
     {
@@ -106,14 +78,18 @@ protected:
         const auto sizes = storm_sizes(seed, size_count);
         for (std::size_t i = 0; i < sizes.size(); ++i) {
             const Size s = sizes[i];
-            const std::size_t lines_before = record_lines().size();
+            const bool extreme = i % 80 < 4;
+            // Only an extreme is waited for, so only then is the record read.
+            const std::size_t lines_before = extreme ? read_lines(record()).size() : 0;
             XResizeWindow(dpy, window, static_cast<unsigned>(s.width), static_cast<unsigned>(s.height));
             for (int n = flood(random); n > 0; --n, ++exposes) {
                 XClearArea(dpy, window, 0, 0, 0, 0, True);
             }
             XSync(dpy, False);
-            if (i % 80 < 4) {
-                EXPECT_TRUE(handled(s, lines_before)) << "the viewer never drew at " << s.width << "x" << s.height;
+            if (extreme) {
+                EXPECT_TRUE(await_line_then_frame(record(), reshape_begin(s.width, s.height), lines_before,
+                                                  std::chrono::seconds(30)))
+                    << "the viewer never drew at " << s.width << "x" << s.height;
             }
         }
         return exposes;
@@ -134,9 +110,9 @@ protected:
 
 TEST_F(Storm, LeavesTheViewerRunningCorrectAndNoLarger)
 {
-    ASSERT_NO_FATAL_FAILURE(
-        start_viewer({}, {"MESA_DEBUG=1", "MALLOC_MMAP_THRESHOLD_=131072", "LD_PRELOAD=" HALVORINDE_CALL_RECORDER_PATH,
-                          "HALVORINDE_CALL_RECORD=" + record()}));
+    std::vector<std::string> env = recorder_env(record());
+    env.insert(env.end(), {"MESA_DEBUG=1", "MALLOC_MMAP_THRESHOLD_=131072"});
+    ASSERT_NO_FATAL_FAILURE(start_viewer({}, env));
     ASSERT_NO_FATAL_FAILURE(settle(320, 320));
     const long before = resident_kib(program.pid);
 
@@ -155,7 +131,7 @@ TEST_F(Storm, LeavesTheViewerRunningCorrectAndNoLarger)
 
     long reshapes = 0;
     long displays = 0;
-    for (const auto& line : record_lines()) {
+    for (const auto& line : read_lines(record())) {
         reshapes += line.rfind("begin reshape", 0) == 0 ? 1 : 0;
         displays += line == "begin display()" ? 1 : 0;
     }
