@@ -20,13 +20,8 @@
 #include "x_window.h"
 #include "xvfb.h"
 
-#include <X11/Xutil.h>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -90,25 +85,10 @@ std::vector<Probe> probe_points(int width, int height)
     return points;
 }
 
-Rgb pixel_at(Display* dpy, Window window, int x, int y)
-{
-    XImage* shot = XGetImage(dpy, window, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (shot == nullptr) {
-        return {};
-    }
-    const unsigned long p = XGetPixel(shot, 0, 0);
-    XDestroyImage(shot);
-    // Xvfb's 24-bit TrueColor: 0xRRGGBB.
-    return {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p)};
-}
-
 bool shows_triangle(Display* dpy, Window window, const std::vector<Probe>& points)
 {
-    return std::all_of(points.begin(), points.end(), [&](const Probe& p) {
-        const Rgb seen = pixel_at(dpy, window, p.x, p.y);
-        return std::abs(seen.r - p.colour.r) <= colour_tolerance && std::abs(seen.g - p.colour.g) <= colour_tolerance &&
-               std::abs(seen.b - p.colour.b) <= colour_tolerance;
-    });
+    return std::all_of(points.begin(), points.end(),
+                       [&](const Probe& p) { return colour_matches(p.colour, pixel_at(dpy, window, p.x, p.y)); });
 }
 
 void await_triangle(Display* dpy, Window window, const std::vector<Probe>& points)
@@ -151,25 +131,15 @@ double redraw_ms(Display* dpy, Window window, const std::vector<Probe>& points)
 }
 
 // Reaps the child within `timeout`; returns its status and resource use.
+// Polled finely, since exit times are measured by it.
 int reap(Child& child, rusage& usage, std::chrono::seconds timeout)
 {
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        int status = 0;
-        const pid_t done = wait4(child.pid, &status, WNOHANG, &usage);
-        if (done == child.pid) {
-            child.pid = -1;
-            return status;
-        }
-        if (done < 0 && errno != EINTR) {
-            throw std::runtime_error("wait4 failed");
-        }
-        if (Clock::now() > deadline) {
-            kill_child(child);
-            throw std::runtime_error("a program did not end in time");
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    const auto status = wait_for_exit(child, timeout, &usage, std::chrono::microseconds(50));
+    if (!status) {
+        kill_child(child);
+        throw std::runtime_error("a program did not end in time");
     }
+    return *status;
 }
 
 // On a server of its own: a server still freeing what a viewer left

@@ -120,7 +120,8 @@ Child spawn(const std::vector<std::string>& argv, const std::string& display, co
     return Child{pid, stderr_path};
 }
 
-std::optional<int> wait_for_exit(Child& child, std::chrono::milliseconds timeout)
+std::optional<int> wait_for_exit(Child& child, std::chrono::microseconds timeout, rusage* usage,
+                                 std::chrono::microseconds poll)
 {
     if (child.pid <= 0) {
         return std::nullopt;
@@ -128,7 +129,7 @@ std::optional<int> wait_for_exit(Child& child, std::chrono::milliseconds timeout
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         int status = 0;
-        const pid_t done = waitpid(child.pid, &status, WNOHANG);
+        const pid_t done = wait4(child.pid, &status, WNOHANG, usage);
         if (done == child.pid) {
             child.pid = -1;
             return status;
@@ -140,7 +141,7 @@ std::optional<int> wait_for_exit(Child& child, std::chrono::milliseconds timeout
         if (std::chrono::steady_clock::now() >= deadline) {
             return std::nullopt;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(poll);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -13,10 +14,10 @@ struct Child {
 };
 
 // Starts argv[0] (looked up in $PATH when it has no slash) with the rest as
-// its arguments. DISPLAY is set to `display`,
-// or removed from the environment when it is empty. The child's stdout is
-// discarded, its stderr goes to `stderr_path` (or is discarded when that is
-// empty); `extra_env` entries ("NAME=value") are added to its environment.
+// its arguments. DISPLAY is set to `display`, or removed from the
+// environment when it is empty. The child's stdout is discarded, its stderr
+// goes to `stderr_path` (or is discarded when that is empty); `extra_env`
+// entries ("NAME=value") are added to its environment.
 // The child dies with the calling process, so a crashed test leaves nothing
 // behind. Throws std::runtime_error when it cannot start.
 Child spawn(const std::vector<std::string>& argv, const std::string& display, const std::string& stderr_path = {},
@@ -25,9 +26,11 @@ Child spawn(const std::vector<std::string>& argv, const std::string& display, co
 // The strings as a null-terminated vector for exec; valid while they live.
 std::vector<char*> pointers_to(std::vector<std::string>& strings);
 
-// Waits up to `timeout` for the child to end; returns its wait status, or
-// nothing if it is still running.
-std::optional<int> wait_for_exit(Child& child, std::chrono::milliseconds timeout);
+// Waits up to `timeout` for the child to end, looking every `poll`; returns
+// its wait status, or nothing if it is still running. `usage`, when given,
+// receives the child's resource use.
+std::optional<int> wait_for_exit(Child& child, std::chrono::microseconds timeout, rusage* usage = nullptr,
+                                 std::chrono::microseconds poll = std::chrono::milliseconds(5));
 
 // Kills the child if it still runs and reaps it. Safe to call twice.
 void kill_child(Child& child);

@@ -61,19 +61,10 @@ std::string describe(Rgb c)
     return out.str();
 }
 
-bool close_enough(Rgb a, Rgb b, int tolerance)
-{
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
-
 bool is_black(Rgb c)
 {
     return c.r == 0 && c.g == 0 && c.b == 0;
 }
-
-} // namespace
-
-namespace {
 
 struct SceneInWindow {
     Point v[3];
@@ -120,6 +111,13 @@ ExpectedPixel classify(const SceneInWindow& s, int height, int col, int row)
 
 } // namespace
 
+bool colour_matches(Rgb expected, Rgb observed)
+{
+    return std::abs(expected.r - observed.r) <= colour_tolerance &&
+           std::abs(expected.g - observed.g) <= colour_tolerance &&
+           std::abs(expected.b - observed.b) <= colour_tolerance;
+}
+
 ExpectedPixel expected_pixel(int width, int height, int x, int y)
 {
     return classify(scene_in_window(width, height), height, x, y);
@@ -163,7 +161,7 @@ FrameComparison compare_frame(const ExpectedFrame& expected, const Image& actual
             bool ok = true;
             if (expected.kind[i] == PixelKind::interior) {
                 ++result.interior_compared;
-                ok = close_enough(want.pixels[i], seen, colour_tolerance);
+                ok = colour_matches(want.pixels[i], seen);
             } else if (expected.kind[i] == PixelKind::exterior) {
                 ++result.exterior_compared;
                 ok = is_black(seen);
@@ -187,9 +185,8 @@ Image difference_image(const ExpectedFrame& expected, const Image& actual)
         return diff;
     }
     for (std::size_t i = 0; i < diff.pixels.size(); ++i) {
-        const bool ok = expected.kind[i] == PixelKind::interior
-                            ? close_enough(want.pixels[i], actual.pixels[i], colour_tolerance)
-                            : is_black(actual.pixels[i]);
+        const bool ok = expected.kind[i] == PixelKind::interior ? colour_matches(want.pixels[i], actual.pixels[i])
+                                                                : is_black(actual.pixels[i]);
         if (expected.kind[i] != PixelKind::edge) {
             diff.pixels[i] = ok ? Rgb{64, 64, 64} : Rgb{255, 0, 0};
         }

@@ -30,6 +30,9 @@ constexpr double edge_margin = 1.5;
 // Per-channel tolerance for interior pixels, in 1/255 steps.
 constexpr int colour_tolerance = 2;
 
+// Whether each channel is within colour_tolerance of the expected one.
+bool colour_matches(Rgb expected, Rgb observed);
+
 ExpectedFrame expected_frame(int width, int height);
 
 struct ExpectedPixel {

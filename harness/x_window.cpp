@@ -62,6 +62,12 @@ std::uint8_t channel(unsigned long pixel, unsigned long mask)
     return static_cast<std::uint8_t>(max == 255 ? value : value * 255 / max);
 }
 
+Rgb rgb_at(XImage* shot, int x, int y)
+{
+    const unsigned long pixel = XGetPixel(shot, x, y);
+    return {channel(pixel, shot->red_mask), channel(pixel, shot->green_mask), channel(pixel, shot->blue_mask)};
+}
+
 } // namespace
 
 Display* open_display(const std::string& display)
@@ -136,13 +142,23 @@ Image grab_window(Display* dpy, Window window)
     Image image = make_image(shot->width, shot->height);
     for (int y = 0; y < shot->height; ++y) {
         for (int x = 0; x < shot->width; ++x) {
-            const unsigned long pixel = XGetPixel(shot, x, y);
-            image.pixels[static_cast<std::size_t>(y) * image.width + x] = {
-                channel(pixel, shot->red_mask), channel(pixel, shot->green_mask), channel(pixel, shot->blue_mask)};
+            image.pixels[static_cast<std::size_t>(y) * image.width + x] = rgb_at(shot, x, y);
         }
     }
     XDestroyImage(shot);
     return image;
+}
+
+Rgb pixel_at(Display* dpy, Window window, int x, int y)
+{
+    XImage* shot = XGetImage(dpy, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (shot == nullptr) {
+        take_x_error(dpy);
+        return {};
+    }
+    const Rgb rgb = rgb_at(shot, 0, 0);
+    XDestroyImage(shot);
+    return rgb;
 }
 
 bool resize_window(Display* dpy, Window window, int width, int height, std::chrono::milliseconds timeout)

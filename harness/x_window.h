@@ -34,6 +34,9 @@ std::string window_title(Display* dpy, Window window);
 // Grabs the window's contents; an empty image when X refuses.
 Image grab_window(Display* dpy, Window window);
 
+// One pixel of the window; black when X refuses.
+Rgb pixel_at(Display* dpy, Window window, int x, int y);
+
 // Resizes the window and waits up to `timeout` until the server reports the new size.
 bool resize_window(Display* dpy, Window window, int width, int height, std::chrono::milliseconds timeout);
 
