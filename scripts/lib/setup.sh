@@ -50,3 +50,8 @@ ensure_packages() {
 job_count() {
     nproc 2>/dev/null || echo 2
 }
+
+# build_release ROOT: configures and builds the release preset, its output on stderr.
+build_release() {
+    (cd "$1" && cmake --preset release >&2 && cmake --build --preset release --parallel "$(job_count)" >&2)
+}
