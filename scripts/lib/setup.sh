@@ -46,6 +46,52 @@ ensure_packages() {
     fi
 }
 
+# debian_mirror: prints the URI of the Debian archive that this machine's
+# apt sources name (the entry for its own release), or the one given in
+# HALVORINDE_DEBIAN_MIRROR, which is needed where apt names no Debian
+# archive (Ubuntu).
+debian_mirror() {
+    if [[ -n "${HALVORINDE_DEBIAN_MIRROR:-}" ]]; then
+        echo "$HALVORINDE_DEBIAN_MIRROR"
+        return 0
+    fi
+    local codename="" uri="" id=""
+    [[ -r /etc/os-release ]] && id=$(. /etc/os-release && echo "${ID:-}") &&
+        codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    if [[ $id == debian && -n $codename ]]; then
+        # deb822 stanzas first, then one-line entries; the stanza or line must
+        # be a binary source for this release, signed by Debian's keys if it
+        # says by which.
+        uri=$(awk -v release="$codename" 'BEGIN { RS = ""; FS = "\n" }
+            {
+                types = uris = suites = signed = enabled = ""
+                for (i = 1; i <= NF; i++) {
+                    if ($i ~ /^Types:/) types = " " substr($i, 7) " "
+                    if ($i ~ /^URIs:/) { split(substr($i, 6), u, " "); uris = u[1] }
+                    if ($i ~ /^Suites:/) suites = " " substr($i, 8) " "
+                    if ($i ~ /^Signed-By:/) signed = $i
+                    if ($i ~ /^Enabled: *no/) enabled = "no"
+                }
+                if (types ~ / deb / && suites ~ (" " release " ") && enabled != "no" &&
+                    (signed == "" || signed ~ /debian-archive-keyring/)) { print uris; exit }
+            }' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
+        [[ -n $uri ]] || uri=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+            awk -v release="$codename" '$1 == "deb" {
+                    i = 2; opts = ""
+                    if ($2 ~ /^\[/) { while ($i !~ /\]$/) opts = opts " " $(i++); opts = opts " " $(i++) }
+                    if ($(i + 1) == release && (opts !~ /signed-by/ || opts ~ /debian-archive-keyring/)) {
+                        print $i; exit
+                    }
+                }' || true)
+    fi
+    if [[ -z $uri ]]; then
+        echo "This machine's apt sources name no Debian archive for its release." >&2
+        echo "Set HALVORINDE_DEBIAN_MIRROR to the URI of a Debian mirror." >&2
+        return 1
+    fi
+    echo "${uri%/}"
+}
+
 # How many build and test jobs to run at once.
 job_count() {
     nproc 2>/dev/null || echo 2
