@@ -1,39 +1,44 @@
 # Sourced by scripts/windows and scripts/test: cross-builds the Windows
-# programs with mingw-w64 against freeglut built from Debian's source
-# package, and makes a Wine prefix to run them in.
+# programs with mingw-w64 against a pinned freeglut built from Debian's
+# source package, and makes a Wine prefix to run them in.
 
-# The cross compiler, Wine, and dpkg-source to unpack and check freeglut.
-windows_packages=(g++-mingw-w64-x86-64 wine wine64 dpkg-dev)
+# The cross compiler, Wine, dpkg-source to unpack and check freeglut, and
+# Debian's keys to check the archive's index with.
+windows_packages=(g++-mingw-w64-x86-64 wine wine64 dpkg-dev debian-archive-keyring)
 
-# fetch_freeglut_source DIR: Debian's freeglut source, unpacked in DIR/src.
+# The one freeglut the Windows programs are built against, whatever release
+# the host runs: Debian's source package of this version, from the suite
+# that carries it. The files' checksums are in freeglut.sha256 beside this.
+freeglut_version=3.4.0-1
+freeglut_suite=bookworm
+
+# fetch_freeglut_source DIR: the pinned freeglut source, unpacked in DIR/src.
 # apt works from a private configuration under DIR, so the machine's own
-# apt setup is never changed; the one deb-src entry is copied from the
-# machine's first Debian source. apt checks every file against the hashes
-# in the archive's signed index, and dpkg-source -x checks the tarballs
-# against the .dsc's checksums (it cannot check the .dsc's own signature
-# without Debian's keyring, and says so; the index already vouches for it).
+# apt setup is never changed, with one deb-src entry for the pinned suite
+# on the machine's Debian mirror. apt checks every file against the
+# archive's signed index, the files are checked against the checksums
+# kept here, and dpkg-source -x checks the tarballs against the .dsc.
 fetch_freeglut_source() {
-    local dir="$1"
-    [[ -f "$dir/src/CMakeLists.txt" ]] && return 0
-    rm -rf "$dir" && mkdir -p "$dir"/{sources.list.d,lists/partial,cache/archives/partial,download}
-    local entry sources
-    sources=$(ls /etc/apt/sources.list.d/debian.sources /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1)
-    if [[ -n "$sources" ]]; then
-        # The first stanza of the machine's deb822 sources, as deb-src.
-        entry=$(awk 'BEGIN { RS = ""; FS = "\n" } NR == 1 { for (i = 1; i <= NF; i++) print ($i ~ /^Types:/ ? "Types: deb-src" : $i) }' \
-            "$sources")
-        printf '%s\n' "$entry" > "$dir/sources.list.d/freeglut.sources"
-    else
-        entry=$(grep -h -m1 -E '^deb +(\[[^]]*\] +)?(https?|file)://' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | head -n 1 || true)
-        [[ -n "$entry" ]] || { echo "No Debian source entry found to fetch freeglut from." >&2; exit 1; }
-        printf '%s\n' "deb-src${entry#deb}" > "$dir/sources.list.d/freeglut.list"
+    local dir="$1" sums
+    sums="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/freeglut.sha256"
+    if [[ -f "$dir/src/CMakeLists.txt" ]] && (cd "$dir/download" && sha256sum --quiet --strict -c "$sums") >&2; then
+        return 0
     fi
+    local mirror
+    mirror="$(debian_mirror)"
+    rm -rf "$dir" && mkdir -p "$dir"/{sources.list.d,lists/partial,cache/archives/partial,download}
+    printf '%s\n' "Types: deb-src" "URIs: $mirror" "Suites: $freeglut_suite" "Components: main" \
+        "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" > "$dir/sources.list.d/freeglut.sources"
     local apt=(apt-get -q -o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$dir/sources.list.d"
                -o "Dir::State::Lists=$dir/lists" -o "Dir::Cache=$dir/cache")
     [[ $EUID -eq 0 ]] && apt+=(-o APT::Sandbox::User=root)
     "${apt[@]}" update >&2
-    (cd "$dir/download" && "${apt[@]}" source --download-only freeglut >&2)
-    dpkg-source --require-strong-checksums -x "$dir"/download/freeglut_*.dsc "$dir/src" >&2
+    (cd "$dir/download" && "${apt[@]}" source --download-only "freeglut=$freeglut_version" >&2)
+    if ! (cd "$dir/download" && sha256sum --strict -c "$sums") >&2; then
+        echo "freeglut's source files do not match $sums." >&2
+        exit 1
+    fi
+    dpkg-source --require-strong-checksums -x "$dir/download/freeglut_$freeglut_version.dsc" "$dir/src" >&2
 }
 
 # build_windows ROOT OUT: the Windows programs in OUT/halvorinde, freeglut
