@@ -68,6 +68,6 @@ FloorWindow open_floor_window(bool viewer_visual)
     XMapWindow(w.dpy, w.window);
     XFlush(w.dpy);
     XFree(visual);
-    XFree(configs);
+    XFree(static_cast<void*>(configs));
     return w;
 }

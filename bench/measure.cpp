@@ -365,7 +365,7 @@ int main(int argc, char** argv)
         for (const Figure& f : all) {
             std::cout << " " << f.name << "=" << fixed(median(f.ours) / median(f.floor), 2);
         }
-        std::cout << std::endl;
+        std::cout << "\n";
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "halvorinde-bench: " << e.what() << "\n";

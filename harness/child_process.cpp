@@ -68,10 +68,13 @@ std::string find_on_path(const std::string& name)
 
 } // namespace
 
+// cppcheck-suppress constParameterReference ; execve takes char*, which only a non-const string gives
 std::vector<char*> pointers_to(std::vector<std::string>& strings)
 {
     std::vector<char*> pointers(strings.size() + 1, nullptr);
-    std::transform(strings.begin(), strings.end(), pointers.begin(), [](std::string& s) { return s.data(); });
+    for (std::size_t i = 0; i < strings.size(); ++i) {
+        pointers[i] = strings[i].data();
+    }
     return pointers;
 }
 

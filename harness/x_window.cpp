@@ -12,6 +12,7 @@ namespace {
 // Xlib offers no user pointer for the handler, so the code lives here.
 int last_error = 0;
 
+// cppcheck-suppress constParameterCallback ; Xlib fixes the handler's type
 int record_error(Display* /*dpy*/, XErrorEvent* event)
 {
     last_error = event->error_code;

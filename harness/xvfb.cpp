@@ -67,6 +67,9 @@ Xvfb start_xvfb(int width, int height)
         close(fds[0]);
         // Xvfb chatters about missing fonts and keymaps on stderr.
         const int null_fd = open("/dev/null", O_RDWR);
+        if (null_fd < 0) {
+            _exit(127);
+        }
         dup2(null_fd, STDIN_FILENO);
         dup2(null_fd, STDOUT_FILENO);
         dup2(null_fd, STDERR_FILENO);

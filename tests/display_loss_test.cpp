@@ -36,7 +36,7 @@ TEST_F(DisplayLoss, EndsTheViewerWithinFiveSecondsWithAFailureStatus)
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed);
     ASSERT_TRUE(status.has_value()) << "the viewer still runs 5 s after its display died";
     std::cout << "the viewer ended " << took.count() << " ms after the display died: " << describe_status(*status)
-              << std::endl;
+              << "\n";
     EXPECT_TRUE(WIFEXITED(*status)) << describe_status(*status);
     EXPECT_NE(WEXITSTATUS(*status), 0);
     EXPECT_NE(program_stderr(), "") << "failed without a word";

@@ -48,7 +48,7 @@ void log_gl_renderer(const std::string& display)
 {
     static bool logged = false;
     if (!logged) {
-        std::cout << "GL_RENDERER / GL_VERSION: " << gl_renderer(display) << std::endl;
+        std::cout << "GL_RENDERER / GL_VERSION: " << gl_renderer(display) << "\n";
         logged = true;
     }
 }

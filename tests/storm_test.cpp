@@ -138,11 +138,11 @@ TEST_F(Storm, LeavesTheViewerRunningCorrectAndNoLarger)
     std::cout << "storm: " << 2 * size_count << " sizes, " << exposes + more_exposes << " exposes; the viewer ran "
               << reshapes << " reshapes and " << displays << " frames; resident " << before
               << " KiB after the first frame, " << after_first << " KiB after one storm, " << after_second
-              << " KiB after two" << std::endl;
+              << " KiB after two\n";
 #ifdef HALVORINDE_SANITIZED
     // Resident memory is the sanitizers' own here (shadow memory, quarantine);
     // the bounds are checked in the plain build. Everything above still holds.
-    std::cout << "memory bounds not checked under the sanitizers" << std::endl;
+    std::cout << "memory bounds not checked under the sanitizers\n";
 #else
     // glibc's mmap threshold is fixed above, so every buffer over 128 KiB is
     // a mapping of its own that goes back to the kernel when freed; what

@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         const std::string output = std::filesystem::absolute(argv[1]).string();
         const int result = snapshot(output, std::vector<std::string>(argv + 2, argv + argc));
         if (result == 0) {
-            std::cout << output << std::endl;
+            std::cout << output << "\n";
         }
         return result;
     } catch (const std::exception& e) {

@@ -5,12 +5,13 @@
 # server to show them on.
 build_packages=(g++ make cmake pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
                 libx11-dev libpng-dev xvfb gzip)
-# What building the Debian package needs on top (dpkg-shlibdeps, gzip).
-package_packages=(dpkg-dev gzip)
+# What building the Debian package needs on top: dpkg-shlibdeps, and file,
+# with which CPack finds the binaries to run it on.
+package_packages=(dpkg-dev file gzip)
 # What the benchmark needs on top: gnuplot draws its plot.
 bench_packages=(gnuplot-nox)
 # What the test suite, its static checks and the benchmark's smoke run need on top.
-test_packages=(libgtest-dev binutils clang-format clang-tidy cppcheck dpkg-dev gzip groff-base gnuplot-nox)
+test_packages=(libgtest-dev binutils clang-format clang-tidy cppcheck dpkg-dev file gzip groff-base gnuplot-nox)
 
 # ensure_packages PACKAGE...: installs those of PACKAGE... that are missing.
 ensure_packages() {
