@@ -19,22 +19,23 @@ int record_error(Display* /*dpy*/, XErrorEvent* event)
     return 0;
 }
 
-Window find_titled(Display* dpy, Window root, const std::string& title)
+Window find_titled(Display* dpy, Window under, const std::string& title)
 {
     Window root_return = None;
     Window parent = None;
     Window* children = nullptr;
     unsigned int count = 0;
-    if (XQueryTree(dpy, root, &root_return, &parent, &children, &count) == 0) {
+    if (XQueryTree(dpy, under, &root_return, &parent, &children, &count) == 0) {
         return None;
     }
     Window found = None;
     for (unsigned int i = 0; i < count && found == None; ++i) {
         XWindowAttributes attributes{};
-        if (XGetWindowAttributes(dpy, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
-            window_title(dpy, children[i]) == title) {
-            found = children[i];
+        if (XGetWindowAttributes(dpy, children[i], &attributes) == 0 || attributes.map_state != IsViewable) {
+            continue;
         }
+        // A window manager puts a top-level window into a frame of its own.
+        found = window_title(dpy, children[i]) == title ? children[i] : find_titled(dpy, children[i], title);
     }
     if (children != nullptr) {
         XFree(children);
@@ -170,6 +171,22 @@ bool resize_window(Display* dpy, Window window, int width, int height, std::chro
     for (;;) {
         const WindowGeometry g = window_geometry(dpy, window);
         if (g.width == width && g.height == height) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+bool wait_for_window_manager(Display* dpy, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        XWindowAttributes root{};
+        if (XGetWindowAttributes(dpy, DefaultRootWindow(dpy), &root) != 0 &&
+            (root.all_event_masks & SubstructureRedirectMask) != 0) {
             return true;
         }
         if (std::chrono::steady_clock::now() >= deadline) {

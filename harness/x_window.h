@@ -16,8 +16,9 @@ Display* open_display(const std::string& display);
 // The last protocol error seen since the previous call (0 if none); syncs first.
 int take_x_error(Display* dpy);
 
-// Waits up to `timeout` for a viewable top-level window with this title;
-// returns None when there is none by then.
+// Waits up to `timeout` for a viewable window with this title, a top-level
+// one or one inside a window manager's frame; returns None when there is
+// none by then.
 Window wait_for_window(Display* dpy, const std::string& title, std::chrono::milliseconds timeout);
 
 struct WindowGeometry {
@@ -39,6 +40,10 @@ Rgb pixel_at(Display* dpy, Window window, int x, int y);
 
 // Resizes the window and waits up to `timeout` until the server reports the new size.
 bool resize_window(Display* dpy, Window window, int width, int height, std::chrono::milliseconds timeout);
+
+// Waits up to `timeout` until a window manager runs: some client redirects
+// the root's map and configure requests to itself, which only one may do.
+bool wait_for_window_manager(Display* dpy, std::chrono::milliseconds timeout);
 
 // Sends WM_DELETE_WINDOW the way a window manager asks a client to close.
 void send_delete_window(Display* dpy, Window window);

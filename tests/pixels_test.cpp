@@ -9,6 +9,9 @@
 // The expectation comes from the scene's numbers (see expected_frame.h).
 // Sizes other than the first are set with XResizeWindow while the viewer
 // runs, so each one also proves that the projection follows the window.
+// Under Wine a window manager (evilwm) carries the resize out, as it does a
+// user's: Wine 10, unlike Wine 8, passes an X resize on to the Windows
+// program only once a window manager has taken the window in (WM_STATE).
 
 // Before any X header: Xlib's None and Bool macros break gtest.
 #include <gtest/gtest.h>
@@ -79,8 +82,12 @@ TEST_P(Pixels, MatchTheSceneComputedFromItsNumbers)
         std::filesystem::remove(artifact_base() + kind); // left by an earlier failing run
     }
     log_gl_renderer(server.display);
+    const bool resized = size.width != 320 || size.height != 320;
+    if (resized && under_wine()) {
+        ASSERT_NO_FATAL_FAILURE(start_window_manager());
+    }
     ASSERT_NO_FATAL_FAILURE(start_viewer());
-    if (size.width != 320 || size.height != 320) {
+    if (resized) {
         // Let the first frame land, so the resize really changes a running picture.
         const ExpectedFrame first = expected_frame(320, 320);
         ASSERT_EQ(await_frame(dpy, window, first, std::chrono::seconds(20)).comparison.mismatches, 0);

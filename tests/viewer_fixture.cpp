@@ -76,6 +76,7 @@ void OnXvfb::TearDown()
 #ifdef HALVORINDE_WINE
     end_wine();
 #endif
+    kill_child(window_manager);
     if (dpy != nullptr) {
         XCloseDisplay(dpy);
         dpy = nullptr;
@@ -106,6 +107,19 @@ void OnXvfb::start_viewer(const std::vector<std::string>& args, const std::vecto
     start(viewer_path(), args, extra_env);
     window = wait_for_window(dpy, "Halvorinde", std::chrono::seconds(20));
     ASSERT_NE(window, 0U) << "the viewer showed no window titled \"Halvorinde\"; its stderr:\n" << program_stderr();
+}
+
+void OnXvfb::start_window_manager()
+{
+#ifdef HALVORINDE_WINDOW_MANAGER
+    // evilwm's default font needs font packages; "fixed" is built into the server.
+    const std::string log = work_dir + "/window-manager-stderr.txt";
+    window_manager = spawn({HALVORINDE_WINDOW_MANAGER, "-fn", "fixed"}, server.display, log);
+    ASSERT_TRUE(wait_for_window_manager(dpy, std::chrono::seconds(10))) << HALVORINDE_WINDOW_MANAGER
+        " did not start managing windows; its stderr:\n" << read_file(log);
+#else
+    FAIL() << "this build of the tests has no window manager";
+#endif
 }
 
 std::string OnXvfb::program_stderr() const

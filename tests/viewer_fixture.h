@@ -37,6 +37,10 @@ protected:
     // Starts the viewer and waits for its window; fails the test if none appears.
     void start_viewer(const std::vector<std::string>& args = {}, const std::vector<std::string>& extra_env = {});
 
+    // Starts a window manager on this test's display, to be run before the
+    // program, and waits until it runs. Only the Windows tests have one.
+    void start_window_manager();
+
     // What the program wrote to stderr so far.
     std::string program_stderr() const;
 
@@ -50,6 +54,7 @@ protected:
     Xvfb server;
     Display* dpy = nullptr;
     Child program;
+    Child window_manager;
     Window window = 0;
     std::string work_dir;
 };

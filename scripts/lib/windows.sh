@@ -2,9 +2,10 @@
 # programs with mingw-w64 against a pinned freeglut built from Debian's
 # source package, and makes a Wine prefix to run them in.
 
-# The cross compiler, Wine, dpkg-source to unpack and check freeglut, and
-# Debian's keys to check the archive's index with.
-windows_packages=(g++-mingw-w64-x86-64 wine wine64 dpkg-dev debian-archive-keyring)
+# The cross compiler, Wine, dpkg-source to unpack and check freeglut,
+# Debian's keys to check the archive's index with, and a small window
+# manager for the tests that resize a Windows program's window.
+windows_packages=(g++-mingw-w64-x86-64 wine wine64 dpkg-dev debian-archive-keyring evilwm)
 
 # The one freeglut the Windows programs are built against, whatever release
 # the host runs: Debian's source package of this version, from the suite
