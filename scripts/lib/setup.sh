@@ -2,9 +2,9 @@
 # the project needs when some are missing.
 
 # The programs, their manual pages, the snapshot tool and a virtual X
-# server to show them on.
+# server to show them on; dpkg-buildflags for the release build's hardening.
 build_packages=(g++ make cmake pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
-                libx11-dev libpng-dev xvfb gzip)
+                libx11-dev libpng-dev xvfb gzip dpkg-dev)
 # What building the Debian package needs on top: dpkg-shlibdeps, and file,
 # with which CPack finds the binaries to run it on.
 package_packages=(dpkg-dev file gzip)
