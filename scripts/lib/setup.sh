@@ -10,8 +10,10 @@ build_packages=(g++ make cmake pkg-config freeglut3-dev libglu1-mesa-dev libgl1-
 package_packages=(dpkg-dev file gzip)
 # What the benchmark needs on top: gnuplot draws its plot.
 bench_packages=(gnuplot-nox)
-# What the test suite, its static checks and the benchmark's smoke run need on top.
-test_packages=(libgtest-dev binutils clang-format clang-tidy cppcheck dpkg-dev file gzip groff-base gnuplot-nox)
+# What the test suite, its static checks, its package checks (lintian) and
+# the benchmark's smoke run need on top.
+test_packages=(libgtest-dev binutils clang-format clang-tidy cppcheck dpkg-dev file gzip groff-base gnuplot-nox
+               lintian)
 
 # ensure_packages PACKAGE...: installs those of PACKAGE... that are missing.
 ensure_packages() {
@@ -101,4 +103,14 @@ job_count() {
 # build_release ROOT: configures and builds the release preset, its output on stderr.
 build_release() {
     (cd "$1" && cmake --preset release >&2 && cmake --build --preset release --parallel "$(job_count)" >&2)
+}
+
+# build_package ROOT: the release build's Debian package, made anew in
+# ROOT/build/release/package; prints its path.
+build_package() {
+    local out="$1/build/release/package"
+    build_release "$1"
+    rm -f "$out"/*.deb
+    cpack --config "$1/build/release/CPackConfig.cmake" -G DEB -B "$out" >&2
+    ls "$out"/*.deb
 }
