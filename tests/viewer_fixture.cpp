@@ -3,17 +3,30 @@
 #include "x_window.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <sys/wait.h>
 
+namespace {
+
+// The programs the suite was built with, unless the environment names
+// others: the Windows download's test points it at an unpacked ZIP.
+std::string from_environment(const char* name, const char* built_in)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : built_in;
+}
+
+} // namespace
+
 std::string viewer_path()
 {
-    return HALVORINDE_VIEWER_PATH;
+    return from_environment("HALVORINDE_TEST_VIEWER", HALVORINDE_VIEWER_PATH);
 }
 std::string probe_path()
 {
-    return HALVORINDE_PROBE_PATH;
+    return from_environment("HALVORINDE_TEST_PROBE", HALVORINDE_PROBE_PATH);
 }
 
 #ifdef HALVORINDE_WINE
@@ -25,10 +38,12 @@ bool under_wine()
 namespace {
 
 // One Wine prefix serves all Windows tests, which the build runs one at a
-// time; each test ends the prefix's wineserver and all its processes.
+// time, unless the environment names another; each test ends the prefix's
+// wineserver and all its processes.
 std::vector<std::string> wine_environment()
 {
-    return {"WINEPREFIX=" HALVORINDE_WINEPREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
+    return {"WINEPREFIX=" + from_environment("HALVORINDE_TEST_WINEPREFIX", HALVORINDE_WINEPREFIX), "WINEDEBUG=-all",
+            "WINEDLLOVERRIDES=mscoree,mshtml="};
 }
 
 void end_wine()

@@ -43,7 +43,8 @@ fetch_freeglut_source() {
 }
 
 # build_windows ROOT OUT: the Windows programs in OUT/halvorinde, freeglut
-# in OUT/freeglut, a Wine prefix in OUT/wine-prefix.
+# in OUT/freeglut, a Wine prefix in OUT/wine-prefix, and the download,
+# halvorinde-<version>-win64.zip, made anew in OUT/package.
 build_windows() {
     local root="$1" out="$2" jobs
     jobs="$(job_count)"
@@ -60,13 +61,16 @@ build_windows() {
 
     cmake -S "$root" -B "$out/halvorinde" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DHALVORINDE_WINDOWS_PREFIXES="$out/freeglut" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-        -DHALVORINDE_TOOLS=OFF -DHALVORINDE_WERROR=ON >&2
+        -DHALVORINDE_TOOLS=OFF -DHALVORINDE_WERROR=ON \
+        -DHALVORINDE_GLUT_LICENSE="$out/freeglut-source/src/COPYING" >&2
     cmake --build "$out/halvorinde" --parallel "$jobs" >&2
     # Windows finds a program's DLLs beside it.
     local dll
     for dll in "$out"/freeglut/bin/*.dll; do
         cp "$dll" "$out/halvorinde/viewer/" && cp "$dll" "$out/halvorinde/probe/"
     done
+    rm -f "$out"/package/*.zip
+    cpack --config "$out/halvorinde/CPackConfig.cmake" -G ZIP -B "$out/package" >&2
 
     if [[ ! -f "$out/wine-prefix/system.reg" ]]; then
         WINEPREFIX="$out/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= wineboot -i >&2
