@@ -51,12 +51,15 @@ build_windows() {
     local toolchain="$root/cmake/mingw-w64-x86_64.cmake"
     fetch_freeglut_source "$out/freeglut-source"
 
-    if [[ ! -f "$out/freeglut/include/GL/glut.h" ]]; then
+    # Built anew when the pinned version changes.
+    if [[ "$(cat "$out/freeglut/version" 2>/dev/null)" != "$freeglut_version" ]]; then
+        rm -rf "$out/freeglut-build" "$out/freeglut"
         cmake -S "$out/freeglut-source/src" -B "$out/freeglut-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
             -DCMAKE_BUILD_TYPE=Release -DFREEGLUT_REPLACE_GLUT=ON -DFREEGLUT_BUILD_DEMOS=OFF \
             -DFREEGLUT_BUILD_STATIC_LIBS=OFF -DCMAKE_INSTALL_PREFIX="$out/freeglut" >&2
         cmake --build "$out/freeglut-build" --parallel "$jobs" >&2
         cmake --install "$out/freeglut-build" >&2
+        echo "$freeglut_version" > "$out/freeglut/version"
     fi
 
     cmake -S "$root" -B "$out/halvorinde" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
