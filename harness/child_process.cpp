@@ -148,6 +148,17 @@ std::optional<int> wait_for_exit(Child& child, std::chrono::microseconds timeout
     }
 }
 
+std::string describe_wait_status(int status)
+{
+    if (WIFEXITED(status)) {
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    }
+    if (WIFSIGNALED(status)) {
+        return "signal " + std::to_string(WTERMSIG(status));
+    }
+    return "wait status " + std::to_string(status);
+}
+
 void kill_child(Child& child)
 {
     if (child.pid <= 0) {

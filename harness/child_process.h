@@ -32,6 +32,9 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings);
 std::optional<int> wait_for_exit(Child& child, std::chrono::microseconds timeout, rusage* usage = nullptr,
                                  std::chrono::microseconds poll = std::chrono::milliseconds(5));
 
+// "exit status N", "signal N" or the raw status, for failure messages.
+std::string describe_wait_status(int status);
+
 // Kills the child if it still runs and reaps it. Safe to call twice.
 void kill_child(Child& child);
 

@@ -13,10 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace {
 
-// Reads the display number that Xvfb writes once it accepts clients.
-std::string read_display_number(int fd, pid_t server)
+// Reads the display number that the server writes once it accepts clients.
+std::string read_display_number(int fd, pid_t server, const std::string& name)
 {
     std::string number;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -36,26 +38,43 @@ std::string read_display_number(int fd, pid_t server)
         }
         int status = 0;
         if (waitpid(server, &status, WNOHANG) == server) {
-            throw std::runtime_error("Xvfb ended before it was ready");
+            throw std::runtime_error(name + " ended before it was ready");
         }
     }
-    throw std::runtime_error("Xvfb did not report its display number");
+    throw std::runtime_error(name + " did not report its display number");
 }
 
 } // namespace
 
-Xvfb start_xvfb(int width, int height)
+Xvfb start_xvfb(int width, int height, const std::vector<std::string>& options)
+{
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    // -noreset: the server must survive the moments when no client is connected.
+    std::vector<std::string> args = {"Xvfb", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+    args.insert(args.end(), options.begin(), options.end());
+    return start_x_server(args);
+}
+
+Xvfb start_x_server(const std::vector<std::string>& args, const std::string& host_display, const std::string& work_dir)
 {
     int fds[2];
     if (pipe(fds) != 0) {
         throw std::runtime_error("pipe: " + std::string(std::strerror(errno)));
     }
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    const std::string fd_arg = std::to_string(fds[1]);
-    // -noreset: the server must survive the moments when no client is connected.
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fd_arg, "-screen", "0",
-                                     screen, "-nolisten",  "tcp",  "-noreset"};
-    std::vector<char*> argv = pointers_to(args);
+    std::vector<std::string> with_fd = args;
+    with_fd.insert(with_fd.begin() + 1, {"-displayfd", std::to_string(fds[1])});
+    std::vector<char*> argv = pointers_to(with_fd);
+    // Prepared before fork: after it only async-signal-safe calls are allowed.
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, "DISPLAY=", 8) != 0) {
+            env.emplace_back(*entry);
+        }
+    }
+    if (!host_display.empty()) {
+        env.push_back("DISPLAY=" + host_display);
+    }
+    std::vector<char*> envp = pointers_to(env);
 
     const pid_t parent = getpid();
     const pid_t pid = fork();
@@ -65,7 +84,7 @@ Xvfb start_xvfb(int width, int height)
             _exit(127);
         }
         close(fds[0]);
-        // Xvfb chatters about missing fonts and keymaps on stderr.
+        // The servers chatter about missing fonts and keymaps on stderr.
         const int null_fd = open("/dev/null", O_RDWR);
         if (null_fd < 0) {
             _exit(127);
@@ -73,7 +92,10 @@ Xvfb start_xvfb(int width, int height)
         dup2(null_fd, STDIN_FILENO);
         dup2(null_fd, STDOUT_FILENO);
         dup2(null_fd, STDERR_FILENO);
-        execvp(argv[0], argv.data());
+        if (!work_dir.empty() && chdir(work_dir.c_str()) != 0) {
+            _exit(127);
+        }
+        execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(fds[1]);
@@ -83,7 +105,7 @@ Xvfb start_xvfb(int width, int height)
     }
     Xvfb server{pid, {}};
     try {
-        server.display = ":" + read_display_number(fds[0], pid);
+        server.display = ":" + read_display_number(fds[0], pid, args[0]);
     } catch (...) {
         close(fds[0]);
         stop_xvfb(server);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <sys/wait.h>
 
 namespace {
@@ -144,13 +143,5 @@ std::string OnXvfb::program_stderr() const
 
 std::string OnXvfb::describe_status(int status)
 {
-    std::ostringstream out;
-    if (WIFEXITED(status)) {
-        out << "exit status " << WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        out << "signal " << WTERMSIG(status);
-    } else {
-        out << "wait status " << status;
-    }
-    return out.str();
+    return describe_wait_status(status);
 }
