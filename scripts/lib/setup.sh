@@ -11,9 +11,11 @@ package_packages=(dpkg-dev file gzip)
 # What the benchmark needs on top: gnuplot draws its plot.
 bench_packages=(gnuplot-nox)
 # What the test suite, its static checks, its package checks (lintian) and
-# the benchmark's smoke run need on top.
+# the benchmark's smoke run need on top; the display environments the programs
+# are tried in: Xephyr, Xvnc, a TCP forward, evilwm with XTest's keyboard,
+# lavapipe for zink.
 test_packages=(libgtest-dev binutils clang-format clang-tidy cppcheck dpkg-dev file gzip groff-base gnuplot-nox
-               lintian)
+               lintian xserver-xephyr tigervnc-standalone-server socat evilwm libxtst-dev mesa-vulkan-drivers)
 
 # ensure_packages PACKAGE...: installs those of PACKAGE... that are missing.
 ensure_packages() {

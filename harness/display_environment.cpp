@@ -1,0 +1,134 @@
+#include "display_environment.h"
+
+#include "tcp_forward.h"
+#include "x_window.h"
+
+#include <X11/Xlib.h>
+#include <csignal>
+#include <filesystem>
+#include <stdexcept>
+
+namespace {
+
+constexpr int screen_width = 1024;
+constexpr int screen_height = 768;
+
+RunningEnvironment on_xvfb(std::vector<std::string> client_env)
+{
+    RunningEnvironment env;
+    env.servers.push_back(start_xvfb(screen_width, screen_height));
+    env.display = env.servers.back().display;
+    env.x_display = env.display;
+    env.client_env = std::move(client_env);
+    return env;
+}
+
+RunningEnvironment softpipe(const std::string& /*work_dir*/)
+{
+    return on_xvfb({"GALLIUM_DRIVER=softpipe"});
+}
+
+// Zink on lavapipe, Mesa's Vulkan rasteriser. GALLIUM_DRIVER=zink instead
+// leaves the window black. The Vulkan loader wants a runtime directory, as
+// every desktop session has.
+RunningEnvironment zink(const std::string& work_dir)
+{
+    const std::string runtime_dir = work_dir + "/runtime";
+    std::filesystem::create_directory(runtime_dir);
+    std::filesystem::permissions(runtime_dir, std::filesystem::perms::owner_all);
+    return on_xvfb({"MESA_LOADER_DRIVER_OVERRIDE=zink", "LIBGL_ALWAYS_SOFTWARE=1", "XDG_RUNTIME_DIR=" + runtime_dir});
+}
+
+// Mesa renders on the client and sends the pixels over the forward.
+RunningEnvironment remote_x(const std::string& /*work_dir*/)
+{
+    RunningEnvironment env = on_xvfb({});
+    try {
+        TcpForward forward = start_tcp_forward(env.display);
+        env.helpers.push_back(forward.forward);
+        env.display = forward.display;
+    } catch (...) {
+        stop_environment(env);
+        throw;
+    }
+    return env;
+}
+
+RunningEnvironment xephyr(const std::string& /*work_dir*/)
+{
+    RunningEnvironment env = on_xvfb({});
+    try {
+        const std::string screen = std::to_string(screen_width) + "x" + std::to_string(screen_height);
+        env.servers.push_back(
+            start_x_server({"Xephyr", "-screen", screen, "-nolisten", "tcp", "-noreset"}, env.display));
+    } catch (...) {
+        stop_environment(env);
+        throw;
+    }
+    env.display = env.servers.back().display;
+    env.x_display = env.display;
+    return env;
+}
+
+// No authentication and no TCP port: viewers connect through a private socket.
+RunningEnvironment xvnc(const std::string& work_dir)
+{
+    RunningEnvironment env;
+    const std::string geometry = std::to_string(screen_width) + "x" + std::to_string(screen_height);
+    env.servers.push_back(
+        start_x_server({"Xvnc", "-geometry", geometry, "-depth", "24", "-SecurityTypes", "None", "-rfbport", "-1",
+                        "-rfbunixpath", work_dir + "/vnc.socket", "-nolisten", "tcp", "-noreset"}));
+    env.display = env.servers.back().display;
+    env.x_display = env.display;
+    return env;
+}
+
+// evilwm puts its frame where the client asked (USPosition) and closes the window under
+// the pointer on Ctrl+Alt+Escape by sending it WM_DELETE_WINDOW.
+RunningEnvironment evilwm(const std::string& work_dir)
+{
+    RunningEnvironment env = on_xvfb({});
+    // Its default font needs font packages; "fixed" is built into the server.
+    env.helpers.push_back(spawn({"evilwm", "-fn", "fixed"}, env.display, work_dir + "/evilwm-stderr.txt"));
+    Display* dpy = open_display(env.display);
+    const bool managing = wait_for_window_manager(dpy, std::chrono::seconds(20));
+    XCloseDisplay(dpy);
+    if (!managing) {
+        const std::string err = read_file(work_dir + "/evilwm-stderr.txt");
+        stop_environment(env);
+        throw std::runtime_error("evilwm did not start managing windows: " + err);
+    }
+    return env;
+}
+
+} // namespace
+
+const std::vector<DisplayEnvironment>& working_environments()
+{
+    static const std::vector<DisplayEnvironment> table = {
+        {"Softpipe", softpipe, Placement::client, Closing::delete_window, "softpipe"},
+        {"ZinkOnLavapipe", zink, Placement::client, Closing::delete_window, "zink"},
+        {"RemoteXOverTcp", remote_x, Placement::client, Closing::delete_window, ""},
+        {"Xephyr", xephyr, Placement::client, Closing::delete_window, ""},
+        {"Xvnc", xvnc, Placement::client, Closing::delete_window, ""},
+        {"Evilwm", evilwm, Placement::frame_corner, Closing::window_manager_key, ""},
+    };
+    return table;
+}
+
+void stop_environment(RunningEnvironment& environment)
+{
+    for (auto helper = environment.helpers.rbegin(); helper != environment.helpers.rend(); ++helper) {
+        if (helper->pid > 0) {
+            kill(helper->pid, SIGTERM);
+            if (!wait_for_exit(*helper, std::chrono::seconds(5))) {
+                kill_child(*helper);
+            }
+        }
+    }
+    environment.helpers.clear();
+    for (auto server = environment.servers.rbegin(); server != environment.servers.rend(); ++server) {
+        stop_xvfb(*server);
+    }
+    environment.servers.clear();
+}

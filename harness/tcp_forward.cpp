@@ -1,0 +1,75 @@
+#include "tcp_forward.h"
+
+#include "x_window.h"
+
+#include <X11/Xlib.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// A loopback port no one listens on now, chosen by the kernel; above 6000,
+// since X displays are ports less 6000.
+int free_loopback_port()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        throw std::runtime_error("socket: " + std::string(std::strerror(errno)));
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the sockets API takes sockaddr*
+    auto* generic = reinterpret_cast<sockaddr*>(&address);
+    const bool bound = bind(fd, generic, length) == 0 && getsockname(fd, generic, &length) == 0;
+    close(fd);
+    if (!bound) {
+        throw std::runtime_error("cannot bind a loopback port: " + std::string(std::strerror(errno)));
+    }
+    return ntohs(address.sin_port);
+}
+
+bool reachable(const std::string& display)
+{
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (dpy == nullptr) {
+        return false;
+    }
+    XCloseDisplay(dpy);
+    return true;
+}
+
+} // namespace
+
+TcpForward start_tcp_forward(const std::string& local_display)
+{
+    const std::string socket_path = "/tmp/.X11-unix/X" + local_display.substr(1);
+    // Another process may take the port between the look and socat's bind;
+    // socat then ends at once and another port is tried.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const int port = free_loopback_port();
+        TcpForward result;
+        result.display = "127.0.0.1:" + std::to_string(port - 6000);
+        result.forward = spawn({"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+                                "UNIX-CONNECT:" + socket_path},
+                               "");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (wait_for_exit(result.forward, std::chrono::milliseconds(0)).has_value()) {
+                break;
+            }
+            if (reachable(result.display)) {
+                return result;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        kill_child(result.forward);
+    }
+    throw std::runtime_error("no TCP forward to " + local_display + " could be set up");
+}

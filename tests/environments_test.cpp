@@ -1,0 +1,163 @@
+// Both programs in the display environments users run them in, beyond a
+// bare Xvfb with llvmpipe: other Mesa drivers, X over TCP as `ssh -X`
+// gives it, a nested server, a VNC server and a real window manager (see
+// harness/display_environment.cpp). In each: the picture at the start size
+// and after a resize, the window's title, size and place, closing it as
+// that environment closes windows, and the probe.
+
+// Before any X header: Xlib's None and Bool macros break gtest.
+#include <gtest/gtest.h>
+
+#include "await_frame.h"
+#include "display_environment.h"
+#include "gl_info.h"
+#include "viewer_fixture.h"
+#include "x_window.h"
+#include "xtest_input.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <sys/wait.h>
+
+// Names the environment in gtest's messages instead of dumping its bytes.
+// NOLINTNEXTLINE(misc-use-anonymous-namespace): gtest finds PrintTo by argument-dependent lookup
+void PrintTo(const DisplayEnvironment& environment, std::ostream* out)
+{
+    *out << environment.name;
+}
+
+namespace {
+
+class InEnvironment : public ::testing::TestWithParam<DisplayEnvironment> {
+protected:
+    void SetUp() override
+    {
+        work_dir = make_temp_dir("halvorinde-environment-");
+        environment = GetParam().start(work_dir);
+        dpy = open_display(environment.x_display);
+    }
+
+    void TearDown() override
+    {
+        kill_child(program);
+        if (dpy != nullptr) {
+            XCloseDisplay(dpy);
+        }
+        stop_environment(environment);
+        std::filesystem::remove_all(work_dir);
+    }
+
+    void start(const std::string& path)
+    {
+        program = spawn({path}, environment.display, work_dir + "/stderr.txt", environment.client_env);
+    }
+
+    void start_viewer()
+    {
+        start(viewer_path());
+        window = wait_for_window(dpy, "Halvorinde", std::chrono::seconds(30));
+        ASSERT_NE(window, 0U) << "no window titled \"Halvorinde\"; the viewer's stderr:\n" << program_stderr();
+    }
+
+    void expect_frame(int width, int height, long min_interior)
+    {
+        const AwaitedFrame frame = await_frame(dpy, window, expected_frame(width, height), std::chrono::seconds(30));
+        EXPECT_GE(frame.comparison.interior_compared, min_interior) << width << "x" << height;
+        EXPECT_EQ(frame.comparison.mismatches, 0)
+            << width << "x" << height << ": " << frame.comparison.first_mismatch << "; stderr:\n"
+            << program_stderr();
+    }
+
+    // Status 0 within 10 s.
+    void expect_clean_exit(const char* what)
+    {
+        const auto status = wait_for_exit(program, std::chrono::seconds(10));
+        ASSERT_TRUE(status.has_value()) << what;
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe_wait_status(*status) << "; stderr:\n"
+                                                                     << program_stderr();
+    }
+
+    std::string program_stderr() const { return read_file(work_dir + "/stderr.txt"); }
+
+    std::string work_dir;
+    RunningEnvironment environment;
+    Display* dpy = nullptr;
+    Child program;
+    Window window = 0;
+};
+
+// The window's top-level ancestor: a manager's frame, or the window itself.
+Window top_level(Display* dpy, Window window)
+{
+    for (;;) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(dpy, window, &root, &parent, &children, &count) == 0) {
+            return window;
+        }
+        XFree(children);
+        if (parent == root) {
+            return window;
+        }
+        window = parent;
+    }
+}
+
+TEST_P(InEnvironment, ViewerShowsTheSceneAtStartAndAfterAResize)
+{
+    const std::string renderer = GetParam().renderer;
+    if (!renderer.empty()) {
+        // What a client with the environment's settings gets, so a silent
+        // fall-back to the default driver is noticed.
+        for (const std::string& entry : environment.client_env) {
+            const auto equals = entry.find('=');
+            setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+        }
+        EXPECT_NE(gl_renderer(environment.display).find(renderer), std::string::npos);
+    }
+    ASSERT_NO_FATAL_FAILURE(start_viewer());
+    EXPECT_EQ(window_title(dpy, window), "Halvorinde");
+    expect_frame(320, 320, 17000);
+    const WindowGeometry size = window_geometry(dpy, window);
+    EXPECT_EQ(size.width, 320);
+    EXPECT_EQ(size.height, 320);
+    const Window placed = GetParam().placement == Placement::client ? window : top_level(dpy, window);
+    if (GetParam().placement == Placement::frame_corner) {
+        EXPECT_NE(placed, window) << "the window manager did not frame the window";
+    }
+    // The outer corner, border included, relative to the root.
+    const WindowGeometry place = window_geometry(dpy, placed);
+    EXPECT_EQ(place.x, 100);
+    EXPECT_EQ(place.y, 100);
+    ASSERT_TRUE(resize_window(dpy, window, 640, 320, std::chrono::seconds(20)));
+    expect_frame(640, 320, 18000);
+}
+
+TEST_P(InEnvironment, ClosingTheWindowEndsTheViewerWithStatusZero)
+{
+    ASSERT_NO_FATAL_FAILURE(start_viewer());
+    // Closed once it shows its picture, as a user would.
+    expect_frame(320, 320, 17000);
+    if (GetParam().closing == Closing::window_manager_key) {
+        point_at(dpy, window);
+        press_keys(dpy, {"Control_L", "Alt_L", "Escape"});
+    } else {
+        send_delete_window(dpy, window);
+    }
+    expect_clean_exit("the viewer still runs 10 s after being closed");
+}
+
+TEST_P(InEnvironment, ProbeExitsZero)
+{
+    start(probe_path());
+    expect_clean_exit("the probe still runs after 10 s");
+    EXPECT_EQ(program_stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Environments, InEnvironment, ::testing::ValuesIn(working_environments()),
+                         [](const ::testing::TestParamInfo<DisplayEnvironment>& info) { return info.param.name; });
+
+} // namespace
