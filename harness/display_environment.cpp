@@ -1,11 +1,13 @@
 #include "display_environment.h"
 
 #include "tcp_forward.h"
+#include "weston.h"
 #include "x_window.h"
 
 #include <X11/Xlib.h>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace {
@@ -101,6 +103,62 @@ RunningEnvironment evilwm(const std::string& work_dir)
     return env;
 }
 
+// A real Xorg server on its dummy video driver, as a desktop's X server is
+// but for the screen. Run from its folder with the configuration named
+// relative to it, as Xorg allows a user who is not root; -keeptty, as no
+// virtual terminal is there to take.
+RunningEnvironment xorg(const std::string& work_dir)
+{
+    const std::string mode = std::to_string(screen_width) + "x" + std::to_string(screen_height);
+    std::ofstream("" + work_dir + "/xorg.conf") << R"(Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+EndSection
+Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 65536
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5-1000
+    VertRefresh 5-200
+    Modeline ")" << mode << R"(" 18.71 1024 1056 1120 1152 768 770 773 778
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Modes ")" << mode << R"("
+    EndSubSection
+EndSection
+)";
+    RunningEnvironment env;
+    env.servers.push_back(
+        start_x_server({"/usr/lib/xorg/Xorg", "-config", "xorg.conf", "-logfile", work_dir + "/xorg.log", "-noreset",
+                        "-nolisten", "tcp", "-novtswitch", "-sharevts", "-keeptty"},
+                       {}, work_dir));
+    env.display = env.servers.back().display;
+    env.x_display = env.display;
+    return env;
+}
+
+// Xwayland under weston. weston's X window manager frames the window and
+// places it itself; it has no close of its own that can be reached without
+// a pointer (its frame's close button sends WM_DELETE_WINDOW), and any XTest
+// pointer event crashes weston 10's Xwayland, so none is sent there.
+RunningEnvironment xwayland(const std::string& work_dir)
+{
+    const Weston weston = start_weston(work_dir);
+    RunningEnvironment env;
+    env.helpers.push_back(weston.compositor);
+    env.display = weston.x_display;
+    env.x_display = env.display;
+    return env;
+}
+
 } // namespace
 
 const std::vector<DisplayEnvironment>& working_environments()
@@ -111,7 +169,9 @@ const std::vector<DisplayEnvironment>& working_environments()
         {"RemoteXOverTcp", remote_x, Placement::client, Closing::delete_window, ""},
         {"Xephyr", xephyr, Placement::client, Closing::delete_window, ""},
         {"Xvnc", xvnc, Placement::client, Closing::delete_window, ""},
+        {"XorgDummy", xorg, Placement::client, Closing::delete_window, ""},
         {"Evilwm", evilwm, Placement::frame_corner, Closing::window_manager_key, ""},
+        {"XwaylandUnderWeston", xwayland, Placement::by_manager, Closing::delete_window, ""},
     };
     return table;
 }

@@ -26,6 +26,7 @@ struct RunningEnvironment {
 enum class Placement : unsigned char {
     client,       // no window manager: the window itself is there
     frame_corner, // a manager's frame, its outer corner there (ICCCM, NorthWest gravity)
+    by_manager,   // a manager that places windows itself: framed and taken in (WM_STATE) instead
 };
 
 struct DisplayEnvironment {

@@ -15,6 +15,8 @@
 #include "x_window.h"
 #include "xtest_input.h"
 
+#include <X11/Xutil.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -106,6 +108,28 @@ Window top_level(Display* dpy, Window window)
     }
 }
 
+// The window's WM_STATE as a window manager set it; -1 when there is none.
+long wm_state(Display* dpy, Window window)
+{
+    const Atom property = XInternAtom(dpy, "WM_STATE", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    long state = -1;
+    if (XGetWindowProperty(dpy, window, property, 0, 2, False, property, &type, &format, &count, &left, &data) ==
+            Success &&
+        data != nullptr && format == 32 && count >= 1) {
+        state = *reinterpret_cast<const long*>(
+            data); // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast): Xlib returns format-32 items as longs
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return state;
+}
+
 TEST_P(InEnvironment, ViewerShowsTheSceneAtStartAndAfterAResize)
 {
     const std::string renderer = GetParam().renderer;
@@ -124,14 +148,19 @@ TEST_P(InEnvironment, ViewerShowsTheSceneAtStartAndAfterAResize)
     const WindowGeometry size = window_geometry(dpy, window);
     EXPECT_EQ(size.width, 320);
     EXPECT_EQ(size.height, 320);
-    const Window placed = GetParam().placement == Placement::client ? window : top_level(dpy, window);
-    if (GetParam().placement == Placement::frame_corner) {
-        EXPECT_NE(placed, window) << "the window manager did not frame the window";
+    const Placement placement = GetParam().placement;
+    const Window frame = top_level(dpy, window);
+    if (placement != Placement::client) {
+        EXPECT_NE(frame, window) << "the window manager did not frame the window";
     }
-    // The outer corner, border included, relative to the root.
-    const WindowGeometry place = window_geometry(dpy, placed);
-    EXPECT_EQ(place.x, 100);
-    EXPECT_EQ(place.y, 100);
+    if (placement == Placement::by_manager) {
+        EXPECT_EQ(wm_state(dpy, window), NormalState) << "the window manager did not take the window in";
+    } else {
+        // The outer corner, border included, relative to the root.
+        const WindowGeometry place = window_geometry(dpy, placement == Placement::client ? window : frame);
+        EXPECT_EQ(place.x, 100);
+        EXPECT_EQ(place.y, 100);
+    }
     ASSERT_TRUE(resize_window(dpy, window, 640, 320, std::chrono::seconds(20)));
     expect_frame(640, 320, 18000);
 }

@@ -13,9 +13,10 @@ bench_packages=(gnuplot-nox)
 # What the test suite, its static checks, its package checks (lintian) and
 # the benchmark's smoke run need on top; the display environments the programs
 # are tried in: Xephyr, Xvnc, a TCP forward, evilwm with XTest's keyboard,
-# lavapipe for zink.
+# lavapipe for zink, Xorg's dummy driver, weston with Xwayland.
 test_packages=(libgtest-dev binutils clang-format clang-tidy cppcheck dpkg-dev file gzip groff-base gnuplot-nox
-               lintian xserver-xephyr tigervnc-standalone-server socat evilwm libxtst-dev mesa-vulkan-drivers)
+               lintian xserver-xephyr tigervnc-standalone-server socat evilwm libxtst-dev mesa-vulkan-drivers
+               xserver-xorg-core xserver-xorg-video-dummy weston xwayland)
 
 # ensure_packages PACKAGE...: installs those of PACKAGE... that are missing.
 ensure_packages() {
