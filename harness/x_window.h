@@ -22,7 +22,7 @@ int take_x_error(Display* dpy);
 Window wait_for_window(Display* dpy, const std::string& title, std::chrono::milliseconds timeout);
 
 struct WindowGeometry {
-    int x = 0; // relative to the root window
+    int x = 0; // relative to the parent: the root for a top-level window
     int y = 0;
     int width = 0;
     int height = 0;
