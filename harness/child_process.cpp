@@ -23,9 +23,8 @@ std::string name_of(const std::string& entry)
     return entry.substr(0, entry.find('=') + 1);
 }
 
-// This process's environment with DISPLAY set or removed and `extra`
-// added. An extra entry replaces an inherited one of the same name, except
-// that preloads add up: the ones given here come first.
+} // namespace
+
 std::vector<std::string> child_environment(const std::string& display, const std::vector<std::string>& extra)
 {
     std::vector<std::string> env;
@@ -51,6 +50,8 @@ std::vector<std::string> child_environment(const std::string& display, const std
     }
     return env;
 }
+
+namespace {
 
 // The first executable `name` in $PATH, or `name` itself when there is none.
 std::string find_on_path(const std::string& name)

@@ -13,6 +13,11 @@ struct Child {
     std::string stderr_path; // where the child's stderr went; empty if not kept
 };
 
+// This process's environment with DISPLAY set to `display`, or removed when
+// it is empty, and `extra` added. An extra entry replaces an inherited one of
+// the same name, except that preloads add up: the ones given here come first.
+std::vector<std::string> child_environment(const std::string& display, const std::vector<std::string>& extra = {});
+
 // Starts argv[0] (looked up in $PATH when it has no slash) with the rest as
 // its arguments. DISPLAY is set to `display`, or removed from the
 // environment when it is empty. The child's stdout is discarded, its stderr

@@ -90,15 +90,12 @@ RunningEnvironment xvnc(const std::string& work_dir)
 RunningEnvironment evilwm(const std::string& work_dir)
 {
     RunningEnvironment env = on_xvfb({});
-    // Its default font needs font packages; "fixed" is built into the server.
-    env.helpers.push_back(spawn({"evilwm", "-fn", "fixed"}, env.display, work_dir + "/evilwm-stderr.txt"));
-    Display* dpy = open_display(env.display);
-    const bool managing = wait_for_window_manager(dpy, std::chrono::seconds(20));
-    XCloseDisplay(dpy);
-    if (!managing) {
-        const std::string err = read_file(work_dir + "/evilwm-stderr.txt");
+    try {
+        env.helpers.push_back(
+            start_evilwm("evilwm", env.display, work_dir + "/evilwm-stderr.txt", std::chrono::seconds(20)));
+    } catch (...) {
         stop_environment(env);
-        throw std::runtime_error("evilwm did not start managing windows: " + err);
+        throw;
     }
     return env;
 }

@@ -196,6 +196,21 @@ bool wait_for_window_manager(Display* dpy, std::chrono::milliseconds timeout)
     }
 }
 
+Child start_evilwm(const std::string& program, const std::string& display, const std::string& stderr_path,
+                   std::chrono::milliseconds timeout)
+{
+    // Its default font needs font packages; "fixed" is built into the server.
+    Child manager = spawn({program, "-fn", "fixed"}, display, stderr_path);
+    Display* dpy = open_display(display);
+    const bool managing = wait_for_window_manager(dpy, timeout);
+    XCloseDisplay(dpy);
+    if (!managing) {
+        kill_child(manager);
+        throw std::runtime_error(program + " did not start managing windows; its stderr:\n" + read_file(stderr_path));
+    }
+    return manager;
+}
+
 void send_delete_window(Display* dpy, Window window)
 {
     XEvent event{};

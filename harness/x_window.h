@@ -2,6 +2,7 @@
 // window system would, through Xlib.
 #pragma once
 
+#include "child_process.h"
 #include "image.h"
 
 #include <X11/Xlib.h>
@@ -44,6 +45,12 @@ bool resize_window(Display* dpy, Window window, int width, int height, std::chro
 // Waits up to `timeout` until a window manager runs: some client redirects
 // the root's map and configure requests to itself, which only one may do.
 bool wait_for_window_manager(Display* dpy, std::chrono::milliseconds timeout);
+
+// Starts evilwm (`program`) on `display`, its stderr in `stderr_path`, and
+// waits up to `timeout` until it manages windows. Throws std::runtime_error,
+// with what it printed, when it does not.
+Child start_evilwm(const std::string& program, const std::string& display, const std::string& stderr_path,
+                   std::chrono::milliseconds timeout);
 
 // Sends WM_DELETE_WINDOW the way a window manager asks a client to close.
 void send_delete_window(Display* dpy, Window window);

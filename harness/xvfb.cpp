@@ -13,8 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
 
 // Reads the display number that the server writes once it accepts clients.
@@ -65,15 +63,7 @@ Xvfb start_x_server(const std::vector<std::string>& args, const std::string& hos
     with_fd.insert(with_fd.begin() + 1, {"-displayfd", std::to_string(fds[1])});
     std::vector<char*> argv = pointers_to(with_fd);
     // Prepared before fork: after it only async-signal-safe calls are allowed.
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, "DISPLAY=", 8) != 0) {
-            env.emplace_back(*entry);
-        }
-    }
-    if (!host_display.empty()) {
-        env.push_back("DISPLAY=" + host_display);
-    }
+    std::vector<std::string> env = child_environment(host_display);
     std::vector<char*> envp = pointers_to(env);
 
     const pid_t parent = getpid();

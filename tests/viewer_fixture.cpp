@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <sys/wait.h>
 
 namespace {
@@ -126,11 +127,12 @@ void OnXvfb::start_viewer(const std::vector<std::string>& args, const std::vecto
 void OnXvfb::start_window_manager()
 {
 #ifdef HALVORINDE_WINDOW_MANAGER
-    // evilwm's default font needs font packages; "fixed" is built into the server.
-    const std::string log = work_dir + "/window-manager-stderr.txt";
-    window_manager = spawn({HALVORINDE_WINDOW_MANAGER, "-fn", "fixed"}, server.display, log);
-    ASSERT_TRUE(wait_for_window_manager(dpy, std::chrono::seconds(10))) << HALVORINDE_WINDOW_MANAGER
-        " did not start managing windows; its stderr:\n" << read_file(log);
+    try {
+        window_manager = start_evilwm(HALVORINDE_WINDOW_MANAGER, server.display,
+                                      work_dir + "/window-manager-stderr.txt", std::chrono::seconds(10));
+    } catch (const std::exception& e) {
+        FAIL() << e.what();
+    }
 #else
     FAIL() << "this build of the tests has no window manager";
 #endif
