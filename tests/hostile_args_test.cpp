@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "await_frame.h"
+#include "tcp_forward.h"
 #include "viewer_fixture.h"
 #include "x_window.h"
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
 #include <ostream>
 #include <sys/wait.h>
 #include <tuple>
@@ -75,6 +79,177 @@ TEST_P(Hostile, RunsNormallyOrFailsWithAMessage)
         EXPECT_NE(program_stderr().find("freeglut"), std::string::npos) << "stderr:\n" << program_stderr();
     }
 }
+
+// Display names, given with -display or in DISPLAY. Xlib wraps display and
+// screen numbers beyond an int, and trusts what it gets: screen 2^31 crashes
+// GLUT, display 2^32 + N opens display N. The programs refuse those names
+// before GLUT sees them, in one line and with status 1; every other name
+// reaches GLUT as before.
+// In the names: {display} is the test's server (":N"), {number} its N,
+// {tcp} a TCP forward to it on 127.0.0.1 (":M" with its host), {tcp_number} M.
+enum class Outcome {
+    runs,      // the window opens (the viewer shows its picture and closes with 0), the probe exits 0
+    refused,   // "<program>: invalid display name '<refused>'" and status 1, nothing else
+    glut_fails // GLUT's own message and a non-zero status
+};
+
+struct DisplayCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::optional<std::string> display; // DISPLAY; unset when empty
+    Outcome outcome;
+    std::string refused; // the name the message quotes
+};
+
+std::ostream& operator<<(std::ostream& out, const DisplayCase& c)
+{
+    return out << c.name;
+}
+
+std::vector<DisplayCase> display_cases()
+{
+    // Names Xlib would wrap, each tried both ways.
+    const std::vector<std::pair<std::string, std::string>> wrapping = {
+        {"screen_2_to_the_31", "{display}.2147483648"},
+        {"screen_minus_1", "{display}.-1"},
+        {"screen_2_to_the_32_less_1", "{display}.4294967295"},
+        {"screen_beyond_unsigned_long", "{display}.99999999999999999999999"},
+        {"display_2_to_the_32_plus_own", ":{number+2^32}"},
+        {"display_minus_1", ":-1"},
+        {"unix_form_screen_2_to_the_31", "unix{display}.2147483648"},
+        {"tcp_form_screen_minus_1", "{tcp}.-1"},
+    };
+    std::vector<DisplayCase> cases;
+    for (const auto& [name, form] : wrapping) {
+        cases.push_back({"option_" + name, {"-display", form}, "{display}", Outcome::refused, form});
+        cases.push_back({"environment_" + name, {}, form, Outcome::refused, form});
+    }
+    const std::vector<DisplayCase> others = {
+        // Valid names open the window as before.
+        {"option_display", {"-display", "{display}"}, std::nullopt, Outcome::runs, ""},
+        {"option_display_and_screen", {"-display", "{display}.0"}, std::nullopt, Outcome::runs, ""},
+        {"option_unix_form", {"-display", "unix{display}.0"}, std::nullopt, Outcome::runs, ""},
+        {"option_tcp_form", {"-display", "{tcp}.0"}, std::nullopt, Outcome::runs, ""},
+        {"environment_tcp_form", {}, "{tcp}.0", Outcome::runs, ""},
+        {"environment_screen_with_zeros", {}, "{display}.000", Outcome::runs, ""},
+        {"option_empty_reads_environment", {"-display", ""}, "{display}", Outcome::runs, ""},
+        // Valid names that Xlib cannot open here still get GLUT's message:
+        // nothing listens on IPv6, Xvfb on no socket path, screen 1 does not exist.
+        {"option_ipv6_form", {"-display", "[::1]:{tcp_number}"}, "{display}", Outcome::glut_fails, ""},
+        {"option_socket_path", {"-display", "/tmp/.X11-unix/X{number}"}, "{display}", Outcome::glut_fails, ""},
+        {"option_screen_that_does_not_exist", {"-display", "{display}.1"}, "{display}", Outcome::glut_fails, ""},
+        {"no_display_at_all", {}, std::nullopt, Outcome::glut_fails, ""},
+        // GLUT opens the last -display; it takes the value after -geometry
+        // as the geometry, whatever it is. The check reads them the same way.
+        {"last_of_two_is_opened", {"-display", ":99999999", "-display", "{display}"}, "", Outcome::runs, ""},
+        {"first_of_two_is_ignored", {"-display", "{display}", "-display", ":99999999"}, "", Outcome::glut_fails, ""},
+        {"wrapping_first_of_two_is_ignored",
+         {"-display", "{display}.2147483648", "-display", "{display}"},
+         "",
+         Outcome::runs,
+         ""},
+        {"wrapping_last_of_two_is_refused",
+         {"-display", "{display}", "-display", "{display}.2147483648"},
+         "",
+         Outcome::refused,
+         "{display}.2147483648"},
+        {"wrapping_value_taken_by_geometry",
+         {"-geometry", "-display", "{display}.2147483648"},
+         "{display}",
+         Outcome::runs,
+         ""},
+        {"empty_option_with_wrapping_environment",
+         {"-display", ""},
+         "{display}.2147483648",
+         Outcome::refused,
+         "{display}.2147483648"},
+    };
+    cases.insert(cases.end(), others.begin(), others.end());
+    return cases;
+}
+
+class DisplayNames : public OnXvfb, public ::testing::WithParamInterface<std::tuple<Program, DisplayCase>> {
+protected:
+    void TearDown() override
+    {
+        kill_child(forward.forward);
+        OnXvfb::TearDown();
+    }
+
+    // The case's text with this test's displays put in.
+    std::string fill_in(std::string text)
+    {
+        const std::string number = server.display.substr(1);
+        if (text.find("{tcp") != std::string::npos && forward.display.empty()) {
+            forward = start_tcp_forward(server.display);
+        }
+        const std::string tcp_number = forward.display.substr(forward.display.rfind(':') + 1);
+        const std::vector<std::pair<std::string, std::string>> fields = {
+            {"{display}", server.display},
+            {"{number}", number},
+            {"{number+2^32}", std::to_string(std::stoll(number) + (1LL << 32))},
+            {"{tcp}", forward.display},
+            {"{tcp_number}", tcp_number},
+        };
+        for (const auto& [field, value] : fields) {
+            for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + value.size())) {
+                text.replace(at, field.size(), value);
+            }
+        }
+        return text;
+    }
+
+    TcpForward forward;
+};
+
+TEST_P(DisplayNames, AreRefusedOnlyWhenXlibWouldWrapThem)
+{
+    const auto& [which, c] = GetParam();
+    const std::string path = which == Program::viewer ? viewer_path() : probe_path();
+    std::vector<std::string> argv = {path};
+    std::transform(c.args.begin(), c.args.end(), std::back_inserter(argv),
+                   [this](const std::string& arg) { return fill_in(arg); });
+    // No DISPLAY at all when the case sets none; the harness's own when it says "".
+    std::string display = c.display.has_value() ? fill_in(*c.display) : "";
+    if (c.display.has_value() && c.display->empty()) {
+        display = server.display;
+    }
+    program = spawn(argv, display, work_dir + "/stderr.txt");
+
+    if (which == Program::viewer && c.outcome == Outcome::runs) {
+        window = wait_for_window(dpy, "Halvorinde", std::chrono::seconds(20));
+        ASSERT_NE(window, 0U) << "no window; stderr:\n" << program_stderr();
+        const AwaitedFrame frame = await_frame(dpy, window, expected_frame(320, 320), std::chrono::seconds(20));
+        EXPECT_EQ(frame.comparison.mismatches, 0) << frame.comparison.first_mismatch;
+        send_delete_window(dpy, window);
+    }
+    const auto status = wait_for_exit(program, std::chrono::seconds(20));
+    ASSERT_TRUE(status.has_value()) << "still running after 20 s";
+    ASSERT_FALSE(WIFSIGNALED(*status)) << describe_status(*status) << "; stderr:\n" << program_stderr();
+    ASSERT_TRUE(WIFEXITED(*status));
+    switch (c.outcome) {
+    case Outcome::runs:
+        EXPECT_EQ(WEXITSTATUS(*status), 0) << "stderr:\n" << program_stderr();
+        break;
+    case Outcome::refused:
+        EXPECT_EQ(WEXITSTATUS(*status), 1);
+        EXPECT_EQ(program_stderr(), path + ": invalid display name '" + fill_in(c.refused) + "'\n");
+        break;
+    case Outcome::glut_fails:
+        EXPECT_NE(WEXITSTATUS(*status), 0);
+        EXPECT_NE(program_stderr().find("freeglut"), std::string::npos) << "stderr:\n" << program_stderr();
+        EXPECT_EQ(program_stderr().find("invalid display name"), std::string::npos) << program_stderr();
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DisplayNames,
+                         ::testing::Combine(::testing::Values(Program::viewer, Program::probe),
+                                            ::testing::ValuesIn(display_cases())),
+                         [](const ::testing::TestParamInfo<std::tuple<Program, DisplayCase>>& info) {
+                             return std::string(std::get<0>(info.param) == Program::viewer ? "viewer_" : "probe_") +
+                                    std::get<1>(info.param).name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, Hostile,
                          ::testing::Combine(::testing::Values(Program::viewer, Program::probe),

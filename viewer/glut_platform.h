@@ -1,4 +1,5 @@
-// Where GLUT's header lives is the one thing that differs between platforms.
+// What differs between platforms: where GLUT's header lives, and whether
+// GLUT opens an X display, whose name Xlib parses.
 #pragma once
 
 #ifdef __APPLE__
@@ -6,4 +7,10 @@
 #include <GLUT/glut.h>
 #else
 #include <GL/glut.h>
+#endif
+
+#if defined(_WIN32) || defined(__APPLE__)
+constexpr bool glut_opens_x_display = false;
+#else
+constexpr bool glut_opens_x_display = true;
 #endif

@@ -3,5 +3,6 @@
 
 // Initialises GLUT with the command line and creates the 320 x 320 window
 // "Halvorinde" at (100, 100) with the given GLUT display mode. GLUT reports
-// its own failures and ends the process.
+// its own failures and ends the process; so does this, with status 1, for a
+// display name that Xlib would wrap (see display_name.h).
 void open_window(int* argc, char** argv, unsigned int display_mode);
