@@ -62,8 +62,8 @@ double ms_since(Clock::time_point start)
 }
 
 struct Probe {
-    int x;
-    int y;
+    int x = 0;
+    int y = 0;
     Rgb colour;
 };
 

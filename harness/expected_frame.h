@@ -36,7 +36,7 @@ bool colour_matches(Rgb expected, Rgb observed);
 ExpectedFrame expected_frame(int width, int height);
 
 struct ExpectedPixel {
-    PixelKind kind;
+    PixelKind kind = PixelKind::exterior;
     Rgb colour; // black unless interior
 };
 

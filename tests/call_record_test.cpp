@@ -153,7 +153,7 @@ protected:
 };
 
 struct CommandLine {
-    const char* name;
+    const char* name = nullptr;
     std::vector<std::string> args;
 };
 

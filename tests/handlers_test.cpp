@@ -88,10 +88,10 @@ protected:
 Xvfb Handlers::server;
 
 struct ReshapeCase {
-    int width;
-    int height;
-    std::array<GLint, 4> viewport;
-    double aspect; // 0: GLU leaves the identity in place
+    int width = 0;
+    int height = 0;
+    std::array<GLint, 4> viewport{};
+    double aspect = 0; // 0: GLU leaves the identity in place
 };
 
 class Reshape : public Handlers, public ::testing::WithParamInterface<ReshapeCase> {};

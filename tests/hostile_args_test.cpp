@@ -21,9 +21,9 @@
 namespace {
 
 struct HostileArgs {
-    const char* name;
+    const char* name = nullptr;
     std::vector<std::string> args;
-    bool runs; // false: GLUT must refuse it with a message
+    bool runs = false; // false: GLUT must refuse it with a message
 };
 
 std::ostream& operator<<(std::ostream& out, const HostileArgs& h)

@@ -15,10 +15,10 @@
 namespace {
 
 struct NoGlCase {
-    const char* name;
+    const char* name = nullptr;
     std::vector<std::string> server; // the Xvfb command line, -displayfd aside
     std::vector<std::string> program_args;
-    bool fill_server; // take every client slot before the program starts
+    bool fill_server = false; // take every client slot before the program starts
 };
 
 const std::vector<std::string> plain_server = {"Xvfb", "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset"};

@@ -133,8 +133,8 @@ std::string clear_bits(GLbitfield mask)
 {
     std::string out;
     const struct {
-        GLbitfield bit;
-        const char* name;
+        GLbitfield bit = 0;
+        const char* name = nullptr;
     } bits[] = {{GL_COLOR_BUFFER_BIT, "GL_COLOR_BUFFER_BIT"},
                 {GL_DEPTH_BUFFER_BIT, "GL_DEPTH_BUFFER_BIT"},
                 {GL_STENCIL_BUFFER_BIT, "GL_STENCIL_BUFFER_BIT"},
