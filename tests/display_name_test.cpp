@@ -14,8 +14,8 @@
 namespace {
 
 struct Name {
-    const char* name;
-    bool wraps;
+    const char* name = nullptr;
+    bool wraps = false;
 };
 
 TEST(DisplayName, WrapsOnlyNumbersOutsideAnInt)
@@ -61,8 +61,8 @@ TEST(DisplayName, WrapsOnlyNumbersOutsideAnInt)
 
 struct CommandLine {
     std::vector<std::string> args;
-    const char* environment; // DISPLAY, or null for none
-    const char* expected;    // null for none
+    const char* environment = nullptr; // DISPLAY, or null for none
+    const char* expected = nullptr;    // null for none
 };
 
 TEST(DisplayName, IsTheLastDisplayOptionElseTheEnvironment)

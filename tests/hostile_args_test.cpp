@@ -96,8 +96,8 @@ enum class Outcome {
 struct DisplayCase {
     std::string name;
     std::vector<std::string> args;
-    std::optional<std::string> display; // DISPLAY; unset when empty
-    Outcome outcome;
+    std::optional<std::string> display; // DISPLAY: none when absent, the test's server when ""
+    Outcome outcome = Outcome::runs;
     std::string refused; // the name the message quotes
 };
 
