@@ -88,9 +88,10 @@ TEST_P(Hostile, RunsNormallyOrFailsWithAMessage)
 // In the names: {display} is the test's server (":N"), {number} its N,
 // {tcp} a TCP forward to it on 127.0.0.1 (":M" with its host), {tcp_number} M.
 enum class Outcome {
-    runs,      // the window opens (the viewer shows its picture and closes with 0), the probe exits 0
-    refused,   // "<program>: invalid display name '<refused>'" and status 1, nothing else
-    glut_fails // GLUT's own message and a non-zero status
+    runs,       // the window opens (the viewer shows its picture and closes with 0), the probe exits 0
+    refused,    // "<program>: invalid display name '<refused>'" and status 1, nothing else
+    glut_fails, // GLUT's own message and a non-zero status
+    as_xlib     // runs where plain Xlib opens the -display value, else GLUT's message
 };
 
 struct DisplayCase {
@@ -134,9 +135,10 @@ std::vector<DisplayCase> display_cases()
         {"environment_screen_with_zeros", {}, "{display}.000", Outcome::runs, ""},
         {"option_empty_reads_environment", {"-display", ""}, "{display}", Outcome::runs, ""},
         // Valid names that Xlib cannot open here still get GLUT's message:
-        // nothing listens on IPv6, Xvfb on no socket path, screen 1 does not exist.
+        // nothing listens on IPv6, screen 1 does not exist. Whether Xlib
+        // takes a socket's path depends on its release.
         {"option_ipv6_form", {"-display", "[::1]:{tcp_number}"}, "{display}", Outcome::glut_fails, ""},
-        {"option_socket_path", {"-display", "/tmp/.X11-unix/X{number}"}, "{display}", Outcome::glut_fails, ""},
+        {"option_socket_path", {"-display", "/tmp/.X11-unix/X{number}"}, "{display}", Outcome::as_xlib, ""},
         {"option_screen_that_does_not_exist", {"-display", "{display}.1"}, "{display}", Outcome::glut_fails, ""},
         {"no_display_at_all", {}, std::nullopt, Outcome::glut_fails, ""},
         // GLUT opens the last -display; it takes the value after -geometry
@@ -214,9 +216,17 @@ TEST_P(DisplayNames, AreRefusedOnlyWhenXlibWouldWrapThem)
     if (c.display.has_value() && c.display->empty()) {
         display = server.display;
     }
+    Outcome outcome = c.outcome;
+    if (outcome == Outcome::as_xlib) {
+        Display* opened = XOpenDisplay(argv.at(2).c_str()); // the -display value
+        outcome = opened != nullptr ? Outcome::runs : Outcome::glut_fails;
+        if (opened != nullptr) {
+            XCloseDisplay(opened);
+        }
+    }
     program = spawn(argv, display, work_dir + "/stderr.txt");
 
-    if (which == Program::viewer && c.outcome == Outcome::runs) {
+    if (which == Program::viewer && outcome == Outcome::runs) {
         window = wait_for_window(dpy, "Halvorinde", std::chrono::seconds(20));
         ASSERT_NE(window, 0U) << "no window; stderr:\n" << program_stderr();
         const AwaitedFrame frame = await_frame(dpy, window, expected_frame(320, 320), std::chrono::seconds(20));
@@ -227,7 +237,7 @@ TEST_P(DisplayNames, AreRefusedOnlyWhenXlibWouldWrapThem)
     ASSERT_TRUE(status.has_value()) << "still running after 20 s";
     ASSERT_FALSE(WIFSIGNALED(*status)) << describe_status(*status) << "; stderr:\n" << program_stderr();
     ASSERT_TRUE(WIFEXITED(*status));
-    switch (c.outcome) {
+    switch (outcome) {
     case Outcome::runs:
         EXPECT_EQ(WEXITSTATUS(*status), 0) << "stderr:\n" << program_stderr();
         break;
@@ -236,6 +246,7 @@ TEST_P(DisplayNames, AreRefusedOnlyWhenXlibWouldWrapThem)
         EXPECT_EQ(program_stderr(), path + ": invalid display name '" + fill_in(c.refused) + "'\n");
         break;
     case Outcome::glut_fails:
+    case Outcome::as_xlib:
         EXPECT_NE(WEXITSTATUS(*status), 0);
         EXPECT_NE(program_stderr().find("freeglut"), std::string::npos) << "stderr:\n" << program_stderr();
         EXPECT_EQ(program_stderr().find("invalid display name"), std::string::npos) << program_stderr();
