@@ -54,7 +54,8 @@ ensure_packages() {
         fi
         as_root=(sudo)
     fi
-    if ! "${as_root[@]}" apt-get update -q >&2; then
+    # Others may be installing at the same time: wait for apt's lock.
+    if ! "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=900 update -q >&2; then
         echo "apt-get update failed; could not install: ${missing[*]}" >&2
         exit 1
     fi
@@ -74,8 +75,8 @@ ensure_packages() {
     fi
     [[ ${#available[@]} -eq 0 ]] && return 0
     echo "Installing: ${available[*]}" >&2
-    if ! DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q --no-install-recommends \
-        "${available[@]}" >&2; then
+    if ! DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -q \
+        --no-install-recommends "${available[@]}" >&2; then
         echo "Could not install: ${available[*]}" >&2
         exit 1
     fi
