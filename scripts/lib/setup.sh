@@ -61,9 +61,10 @@ ensure_packages() {
     fi
     # Asked before installing, so that one package the release lacks does
     # not keep all the others out.
-    local available=()
+    local available=() policy
     for package in "${missing[@]}"; do
-        if apt-cache policy "$package" 2>/dev/null | grep -q '^ *Candidate: [^(]'; then
+        policy="$(apt-cache policy "$package" 2>/dev/null)" || policy=""
+        if [[ $policy =~ Candidate:\ [^\(] ]]; then
             available+=("$package")
         else
             unavailable_packages+=("$package")
