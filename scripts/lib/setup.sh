@@ -189,7 +189,8 @@ apt_source_entries() {
 # Mirrors that serve testing and unstable as a snapshot keep serving an
 # index past its Valid-Until; for those two suites such an index is taken,
 # with a line that says so, for this one source only. An expired index of
-# any other suite is refused: a stable release's index never goes stale.
+# any other suite is refused: a stable release is tested as it is now, not
+# as an old snapshot of it.
 release_source_line() {
     local mirror="$1" suite="$2" index="$3" now="${4:-$(date +%s)}" archive valid_until
     archive="$(awk '/^Suite:/ { print $2; exit }' "$index")"

@@ -18,8 +18,8 @@ freeglut_suite=bookworm
 # apt setup is never changed, with one deb-src entry for the pinned suite
 # on the machine's Debian mirror. apt checks every file against the
 # archive's signed index (and that index's validity, whatever the machine's
-# apt accepts for its own suites), the files are checked against the checksums
-# kept here, and dpkg-source -x checks the tarballs against the .dsc.
+# apt accepts for its own suites), the files are checked against the
+# checksums kept here, and dpkg-source -x checks the tarballs against the .dsc.
 fetch_freeglut_source() {
     local dir="$1" sums
     sums="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/freeglut.sha256"
@@ -57,11 +57,13 @@ build_windows() {
     if [[ "$(cat "$out/freeglut/version" 2>/dev/null)" != "$freeglut_version" ]]; then
         rm -rf "$out/freeglut-build" "$out/freeglut"
         # freeglut 3.4.0 asks for CMake 3.0's policies, which CMake 4 no
-        # longer has; it builds the same with 3.5's. CMake before 4 ignores
-        # the variable, and from the environment does not warn about it.
-        CMAKE_POLICY_VERSION_MINIMUM=3.5 cmake -Wno-deprecated -S "$out/freeglut-source/src" -B "$out/freeglut-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-            -DCMAKE_BUILD_TYPE=Release -DFREEGLUT_REPLACE_GLUT=ON -DFREEGLUT_BUILD_DEMOS=OFF \
-            -DFREEGLUT_BUILD_STATIC_LIBS=OFF -DCMAKE_INSTALL_PREFIX="$out/freeglut" >&2
+        # longer has; it builds the same with 3.5's, without the warning that
+        # they too will go. CMake before 4 ignores the variable, and from the
+        # environment does not warn that it is unused.
+        CMAKE_POLICY_VERSION_MINIMUM=3.5 cmake -Wno-deprecated -S "$out/freeglut-source/src" \
+            -B "$out/freeglut-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+            -DFREEGLUT_REPLACE_GLUT=ON -DFREEGLUT_BUILD_DEMOS=OFF -DFREEGLUT_BUILD_STATIC_LIBS=OFF \
+            -DCMAKE_INSTALL_PREFIX="$out/freeglut" >&2
         cmake --build "$out/freeglut-build" --parallel "$jobs" >&2
         cmake --install "$out/freeglut-build" >&2
         echo "$freeglut_version" > "$out/freeglut/version"
