@@ -18,8 +18,19 @@ test_packages=(libgtest-dev binutils clang-format clang-tidy cppcheck dpkg-dev f
                lintian xserver-xephyr tigervnc-standalone-server socat evilwm libxtst-dev mesa-vulkan-drivers
                xserver-xorg-core xserver-xorg-video-dummy weston xwayland)
 
-# ensure_packages PACKAGE...: installs those of PACKAGE... that are missing.
+# ensure_packages [--allow-unavailable] PACKAGE...: installs those of
+# PACKAGE... that are missing. A package that this release's archive does not
+# carry is named, with the release, in one line; then ensure_packages fails,
+# or with --allow-unavailable installs the others and leaves the ones it could
+# not have in unavailable_packages, for a caller that can do without them.
+unavailable_packages=()
 ensure_packages() {
+    local allow_unavailable=false
+    if [[ ${1:-} == --allow-unavailable ]]; then
+        allow_unavailable=true
+        shift
+    fi
+    unavailable_packages=()
     if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
         echo "This script installs its dependencies with apt-get (Debian or Ubuntu)." >&2
         echo "On this system, install these packages (or their equivalents) yourself: $*" >&2
@@ -27,7 +38,8 @@ ensure_packages() {
     fi
     local missing=() package
     for package in "$@"; do
-        if [[ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null)" != ii* ]]; then
+        if [[ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null)" != ii* ]] &&
+            [[ " ${missing[*]} " != *" $package "* ]]; then
             missing+=("$package")
         fi
     done
@@ -42,60 +54,159 @@ ensure_packages() {
         fi
         as_root=(sudo)
     fi
-    echo "Installing: ${missing[*]}" >&2
-    if ! "${as_root[@]}" apt-get update -q >&2 ||
-        ! DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q --no-install-recommends \
-            "${missing[@]}" >&2; then
-        echo "Could not install: ${missing[*]}" >&2
-        echo "Install them as root: apt-get install ${missing[*]}" >&2
+    # Others may be installing at the same time: wait for apt's lock.
+    if ! "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=900 update -q >&2; then
+        echo "apt-get update failed; could not install: ${missing[*]}" >&2
+        exit 1
+    fi
+    # Asked before installing, so that one package the release lacks does
+    # not keep all the others out.
+    local available=() policy
+    for package in "${missing[@]}"; do
+        policy="$(apt-cache policy "$package" 2>/dev/null)" || policy=""
+        if [[ $policy =~ Candidate:\ [^\(] ]]; then
+            available+=("$package")
+        else
+            unavailable_packages+=("$package")
+        fi
+    done
+    if [[ ${#unavailable_packages[@]} -gt 0 ]]; then
+        echo "Not available in $(release_name): ${unavailable_packages[*]}" >&2
+        $allow_unavailable || exit 1
+    fi
+    [[ ${#available[@]} -eq 0 ]] && return 0
+    echo "Installing: ${available[*]}" >&2
+    if ! DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -q \
+        --no-install-recommends "${available[@]}" >&2; then
+        echo "Could not install: ${available[*]}" >&2
         exit 1
     fi
 }
 
-# debian_mirror: prints the URI of the Debian archive that this machine's
-# apt sources name (the entry for its own release), or the one given in
+# release_name: the release as apt knows it (sid, where os-release says
+# forky), else as os-release names it.
+release_name() {
+    local source
+    if source="$(HALVORINDE_DEBIAN_MIRROR='' debian_source 2>/dev/null)"; then
+        echo "${source#* }"
+    else
+        (. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-${ID:-this release}}") || echo "this release"
+    fi
+}
+
+# debian_mirror [OS_RELEASE [SOURCES...]]: prints the URI of the Debian
+# archive that the apt sources name for this release, or the one given in
 # HALVORINDE_DEBIAN_MIRROR, which is needed where apt names no Debian
-# archive (Ubuntu).
+# archive (Ubuntu). OS_RELEASE and SOURCES default to the machine's own.
 debian_mirror() {
     if [[ -n "${HALVORINDE_DEBIAN_MIRROR:-}" ]]; then
         echo "$HALVORINDE_DEBIAN_MIRROR"
         return 0
     fi
-    local codename="" uri="" id=""
-    [[ -r /etc/os-release ]] && id=$(. /etc/os-release && echo "${ID:-}") &&
-        codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-    if [[ $id == debian && -n $codename ]]; then
-        # deb822 stanzas first, then one-line entries; the stanza or line must
-        # be a binary source for this release, signed by Debian's keys if it
-        # says by which.
-        uri=$(awk -v release="$codename" 'BEGIN { RS = ""; FS = "\n" }
-            {
-                types = uris = suites = signed = enabled = ""
-                for (i = 1; i <= NF; i++) {
-                    if ($i ~ /^Types:/) types = " " substr($i, 7) " "
-                    if ($i ~ /^URIs:/) { split(substr($i, 6), u, " "); uris = u[1] }
-                    if ($i ~ /^Suites:/) suites = " " substr($i, 8) " "
-                    if ($i ~ /^Signed-By:/) signed = $i
-                    if ($i ~ /^Enabled: *no/) enabled = "no"
-                }
-                if (types ~ / deb / && suites ~ (" " release " ") && enabled != "no" &&
-                    (signed == "" || signed ~ /debian-archive-keyring/)) { print uris; exit }
-            }' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
-        [[ -n $uri ]] || uri=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
-            awk -v release="$codename" '$1 == "deb" {
-                    i = 2; opts = ""
-                    if ($2 ~ /^\[/) { while ($i !~ /\]$/) opts = opts " " $(i++); opts = opts " " $(i++) }
-                    if ($(i + 1) == release && (opts !~ /signed-by/ || opts ~ /debian-archive-keyring/)) {
-                        print $i; exit
-                    }
-                }' || true)
+    local source
+    source="$(debian_source "$@")" || return 1
+    echo "${source%% *}"
+}
+
+# debian_source [OS_RELEASE [SOURCES...]]: prints "URI SUITE" of the apt
+# source that is this release's main Debian archive. SOURCES are one-line
+# (.list) and deb822 (.sources) files. The suite is the release's codename or
+# one of Debian's names for a suite (stable, testing, unstable, sid...), so
+# that -updates, -security and -backports entries, and other vendors'
+# archives, are never taken; a codename match wins over an alias.
+debian_source() {
+    local os_release="${1:-/etc/os-release}"
+    local sources=("${@:2}")
+    [[ $# -ge 2 ]] ||
+        sources=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources)
+    local id="" codename="" best=""
+    if [[ -r $os_release ]]; then
+        id="$(. "$os_release" && echo "${ID:-}")"
+        codename="$(. "$os_release" && echo "${VERSION_CODENAME:-}")"
     fi
-    if [[ -z $uri ]]; then
-        echo "This machine's apt sources name no Debian archive for its release." >&2
+    if [[ $id == debian ]]; then
+        best="$(apt_source_entries "${sources[@]}" | awk -v codename="$codename" '
+            BEGIN { split("sid unstable testing stable oldstable oldoldstable", a, " "); for (i in a) alias[a[i]] = 1 }
+            # Entries signed by some other keyring are some other archive.
+            $3 != "" && ($3 !~ /debian-archive-/ || $3 ~ /removed/) { next }
+            { suite = $2; sub(/\/$/, "", suite) }
+            suite == codename && codename != "" && named == "" { named = $1 " " suite }
+            suite in alias && aliased == "" { aliased = $1 " " suite }
+            END { if (named != "") print named; else if (aliased != "") print aliased }')"
+    fi
+    if [[ -z $best ]]; then
+        echo "The apt sources name no Debian archive for this release." >&2
         echo "Set HALVORINDE_DEBIAN_MIRROR to the URI of a Debian mirror." >&2
         return 1
     fi
-    echo "${uri%/}"
+    local uri="${best% *}"
+    echo "${uri%/} ${best##* }"
+}
+
+# apt_source_entries FILE...: one line "URI SUITE SIGNED-BY" for each
+# enabled binary (deb) source in the files, in their order; a file whose
+# name ends in .sources is deb822, any other the one-line format. Missing
+# files are skipped.
+apt_source_entries() {
+    local file
+    for file in "$@"; do
+        [[ -r $file ]] || continue
+        if [[ $file == *.sources ]]; then
+            awk 'BEGIN { RS = ""; FS = "\n" }
+                {
+                    delete field
+                    for (i = 1; i <= NF; i++) {
+                        if ($i ~ /^#/ || $i !~ /^[A-Za-z-]+:/) continue
+                        name = tolower(substr($i, 1, index($i, ":") - 1))
+                        field[name] = substr($i, index($i, ":") + 1)
+                    }
+                    if (tolower(field["enabled"]) ~ /^ *no *$/ || (" " field["types"] " ") !~ / deb /) next
+                    # A key given inline, not as a keyring file, is no Debian keyring.
+                    signed = ""
+                    if ("signed-by" in field) {
+                        signed = field["signed-by"]; gsub(/^ +| +$/, "", signed)
+                        if (signed == "") signed = "inline"
+                    }
+                    nu = split(field["uris"], uris, " "); ns = split(field["suites"], suites, " ")
+                    for (u = 1; u <= nu; u++) for (s = 1; s <= ns; s++) print uris[u], suites[s], signed
+                }' "$file"
+        else
+            awk '$1 == "deb" {
+                    i = 2; opts = ""
+                    if ($2 ~ /^\[/) { while (i < NF && $i !~ /\]$/) opts = opts " " $(i++); opts = opts " " $(i++) }
+                    signed = ""
+                    gsub(/[][]/, " ", opts)
+                    n = split(opts, opt, " ")
+                    for (o = 1; o <= n; o++) if (opt[o] ~ /^signed-by=/) signed = substr(opt[o], 11)
+                    print $i, $(i + 1), signed
+                }' "$file"
+        fi
+    done
+}
+
+# release_source_line MIRROR SUITE INDEX [NOW]: the apt source line for a
+# root of SUITE from MIRROR, given the suite's Release or InRelease file.
+# Mirrors that serve testing and unstable as a snapshot keep serving an
+# index past its Valid-Until; for those two suites such an index is taken,
+# with a line that says so, for this one source only. An expired index of
+# any other suite is refused: a stable release is tested as it is now, not
+# as an old snapshot of it.
+release_source_line() {
+    local mirror="$1" suite="$2" index="$3" now="${4:-$(date +%s)}" archive valid_until
+    archive="$(awk '/^Suite:/ { print $2; exit }' "$index")"
+    valid_until="$(awk '/^Valid-Until:/ { sub(/^Valid-Until: */, ""); print; exit }' "$index")"
+    if [[ -z $valid_until ]] || (($(date -d "$valid_until" +%s) > now)); then
+        echo "deb $mirror $suite main"
+        return 0
+    fi
+    if [[ $archive == testing || $archive == unstable ]]; then
+        echo "The mirror's index for $suite ($archive) expired on $valid_until; using it all the same." >&2
+        echo "deb [check-valid-until=no] $mirror $suite main"
+        return 0
+    fi
+    echo "The mirror's index for $suite (${archive:-no suite named}) expired on $valid_until;" \
+        "only testing's and unstable's may be used past that." >&2
+    return 1
 }
 
 # How many build and test jobs to run at once.

@@ -17,8 +17,9 @@ freeglut_suite=bookworm
 # apt works from a private configuration under DIR, so the machine's own
 # apt setup is never changed, with one deb-src entry for the pinned suite
 # on the machine's Debian mirror. apt checks every file against the
-# archive's signed index, the files are checked against the checksums
-# kept here, and dpkg-source -x checks the tarballs against the .dsc.
+# archive's signed index (and that index's validity, whatever the machine's
+# apt accepts for its own suites), the files are checked against the
+# checksums kept here, and dpkg-source -x checks the tarballs against the .dsc.
 fetch_freeglut_source() {
     local dir="$1" sums
     sums="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/freeglut.sha256"
@@ -29,7 +30,8 @@ fetch_freeglut_source() {
     mirror="$(debian_mirror)"
     rm -rf "$dir" && mkdir -p "$dir"/{sources.list.d,lists/partial,cache/archives/partial,download}
     printf '%s\n' "Types: deb-src" "URIs: $mirror" "Suites: $freeglut_suite" "Components: main" \
-        "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" > "$dir/sources.list.d/freeglut.sources"
+        "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" "Check-Valid-Until: yes" \
+        > "$dir/sources.list.d/freeglut.sources"
     local apt=(apt-get -q -o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$dir/sources.list.d"
                -o "Dir::State::Lists=$dir/lists" -o "Dir::Cache=$dir/cache")
     [[ $EUID -eq 0 ]] && apt+=(-o APT::Sandbox::User=root)
@@ -54,9 +56,14 @@ build_windows() {
     # Built anew when the pinned version changes.
     if [[ "$(cat "$out/freeglut/version" 2>/dev/null)" != "$freeglut_version" ]]; then
         rm -rf "$out/freeglut-build" "$out/freeglut"
-        cmake -S "$out/freeglut-source/src" -B "$out/freeglut-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-            -DCMAKE_BUILD_TYPE=Release -DFREEGLUT_REPLACE_GLUT=ON -DFREEGLUT_BUILD_DEMOS=OFF \
-            -DFREEGLUT_BUILD_STATIC_LIBS=OFF -DCMAKE_INSTALL_PREFIX="$out/freeglut" >&2
+        # freeglut 3.4.0 asks for CMake 3.0's policies, which CMake 4 no
+        # longer has; it builds the same with 3.5's, without the warning that
+        # they too will go. CMake before 4 ignores the variable, and from the
+        # environment does not warn that it is unused.
+        CMAKE_POLICY_VERSION_MINIMUM=3.5 cmake -Wno-deprecated -S "$out/freeglut-source/src" \
+            -B "$out/freeglut-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+            -DFREEGLUT_REPLACE_GLUT=ON -DFREEGLUT_BUILD_DEMOS=OFF -DFREEGLUT_BUILD_STATIC_LIBS=OFF \
+            -DCMAKE_INSTALL_PREFIX="$out/freeglut" >&2
         cmake --build "$out/freeglut-build" --parallel "$jobs" >&2
         cmake --install "$out/freeglut-build" >&2
         echo "$freeglut_version" > "$out/freeglut/version"
@@ -76,7 +83,15 @@ build_windows() {
     cpack --config "$out/halvorinde/CPackConfig.cmake" -G ZIP -B "$out/package" >&2
 
     if [[ ! -f "$out/wine-prefix/system.reg" ]]; then
-        WINEPREFIX="$out/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= wineboot -i >&2
-        WINEPREFIX="$out/wine-prefix" wineserver -w
+        local wineboot wineserver
+        wineboot="$(wine_program wineboot)" && wineserver="$(wine_program wineserver)"
+        WINEPREFIX="$out/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= "$wineboot" -i >&2
+        WINEPREFIX="$out/wine-prefix" "$wineserver" -w
     fi
+}
+
+# wine_program NAME: the path of Wine's program NAME (wine, wineserver,
+# wineboot), found as the tests find it.
+wine_program() {
+    cmake -DPROGRAM="$1" -P "$(dirname "${BASH_SOURCE[0]}")/../../cmake/wine_programs.cmake"
 }

@@ -1,0 +1,233 @@
+#!/usr/bin/env bash
+# Checks scripts/lib/setup.sh against tables of made-up machines: which
+# Debian mirror debian_mirror reads from a machine's os-release and apt
+# sources, and which apt source line release_source_line gives a fresh root
+# for a suite's index. Nothing of this machine's own apt setup is read.
+# Usage: setup_test.sh SETUP_SH
+set -euo pipefail
+# shellcheck source=../../scripts/lib/setup.sh
+source "$1"
+unset HALVORINDE_DEBIAN_MIRROR
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# mirror_case NAME OS-RELEASE EXPECTED < FILES: FILES holds the machine's apt
+# source files, each after a line "--- FILE-NAME" (sources.list, x.list,
+# x.sources). EXPECTED is the URI, or "error: TEXT" for a failure whose
+# message holds TEXT. OS-RELEASE is the file's lines, separated by ";".
+mirror_case() {
+    local name="$1" os_release="$2" expected="$3" dir="$work/$1" out status=0
+    mkdir -p "$dir/sources"
+    tr ';' '\n' <<<"$os_release" >"$dir/os-release"
+    awk -v dir="$dir/sources" '/^--- / { file = dir "/" $2; next } { print > file }'
+    local files=("$dir"/sources/*)
+    out="$(debian_mirror "$dir/os-release" "${files[@]}" 2>&1)" || status=$?
+    if [[ $expected == error:* ]]; then
+        [[ $status -ne 0 && $out == *"${expected#error: }"* ]] ||
+            fail "$name: expected a failure saying '${expected#error: }', got status $status: $out"
+    elif [[ $status -ne 0 || $out != "$expected" ]]; then
+        fail "$name: expected $expected, got status $status: $out"
+    fi
+}
+
+bookworm='ID=debian;VERSION_ID="12";VERSION_CODENAME=bookworm'
+trixie='ID=debian;VERSION_ID="13";VERSION_CODENAME=trixie'
+# testing and unstable both say forky; only the apt sources tell them apart.
+forky='ID=debian;PRETTY_NAME="Debian GNU/Linux forky/sid";VERSION_CODENAME=forky'
+
+mirror_case bookworm-one-line "$bookworm" http://mirror.example/debian <<'EOF'
+--- sources.list
+# deb http://commented.example/debian bookworm main
+deb http://mirror.example/debian bookworm main contrib
+deb-src http://source.example/debian bookworm main
+deb http://mirror.example/debian bookworm-updates main
+deb http://security.example/debian-security bookworm-security main
+EOF
+
+mirror_case trixie-deb822 "$trixie" http://mirror.example/debian <<'EOF'
+--- debian.sources
+Types: deb
+# A comment inside the stanza.
+URIs: http://mirror.example/debian/
+Suites: trixie trixie-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb
+URIs: http://security.example/debian-security
+Suites: trixie-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+
+mirror_case deb822-stable-alias "$trixie" http://alias.example/debian <<'EOF'
+--- debian.sources
+Types: deb deb-src
+URIs: http://alias.example/debian
+Suites: stable stable-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+
+mirror_case sid-named-unstable "$forky" http://unstable.example/debian <<'EOF'
+--- debian.sources
+Types: deb
+URIs: http://unstable.example/debian
+Suites: unstable
+Components: main
+EOF
+
+mirror_case sid-named-sid "$forky" http://sid.example/debian <<'EOF'
+--- sources.list
+deb http://sid.example/debian sid main
+EOF
+
+# The security entry first, as in some images.
+mirror_case forky-named-testing "$forky" http://testing.example/debian <<'EOF'
+--- debian.sources
+Types: deb
+URIs: http://security.example/debian-security
+Suites: testing-security
+Components: main
+
+Types: deb
+URIs: http://testing.example/debian
+Suites: testing testing-updates
+Components: main
+EOF
+
+mirror_case codename-wins-over-alias "$bookworm" http://codename.example/debian <<'EOF'
+--- sources.list
+deb http://alias.example/debian stable main
+deb http://codename.example/debian bookworm main
+EOF
+
+mirror_case other-keyring-ignored "$bookworm" http://mirror.example/debian <<'EOF'
+--- aaa-vendor.sources
+Types: deb
+URIs: http://vendor.example/apt
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/vendor-archive-keyring.gpg
+
+--- debian.sources
+Types: deb
+URIs: http://mirror.example/debian
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+
+mirror_case disabled-stanza "$trixie" http://enabled.example/debian <<'EOF'
+--- debian.sources
+Types: deb
+URIs: http://disabled.example/debian
+Suites: trixie
+Components: main
+Enabled: no
+
+Types: deb
+URIs: http://enabled.example/debian
+Suites: trixie
+Components: main
+EOF
+
+mirror_case one-line-options "$bookworm" http://options.example/debian <<'EOF'
+--- sources.list
+deb [signed-by=/usr/share/keyrings/vendor.gpg] http://vendor.example/debian bookworm main
+deb [ arch=amd64 signed-by=/usr/share/keyrings/debian-archive-keyring.gpg ] http://options.example/debian bookworm main
+deb [arch=amd64] http://later.example/debian bookworm main
+EOF
+
+mirror_case security-listed-first "$bookworm" http://mirror.example/debian <<'EOF'
+--- sources.list
+deb http://security.example/debian-security bookworm-security main
+deb http://mirror.example/debian bookworm main
+EOF
+
+mirror_case no-debian-entry "$bookworm" "error: name no Debian archive" <<'EOF'
+--- sources.list
+deb http://security.example/debian-security bookworm-security main
+deb-src http://source.example/debian bookworm main
+--- vendor.sources
+Types: deb
+URIs: http://vendor.example/apt
+Suites: nodistro
+Components: main
+EOF
+
+mirror_case not-debian "ID=ubuntu;VERSION_CODENAME=noble" "error: HALVORINDE_DEBIAN_MIRROR" <<'EOF'
+--- sources.list
+deb http://ubuntu.example/ubuntu noble main
+EOF
+
+# index_case NAME SUITE EXPECTED-LINE < INDEX: the source line a root of
+# SUITE gets from a mirror with this Release file, or "error" for a refusal.
+index_case() {
+    local name="$1" suite="$2" expected="$3" out status=0
+    cat >"$work/$name.Release"
+    out="$(release_source_line http://mirror.example/debian "$suite" "$work/$name.Release" 2>"$work/$name.err")" ||
+        status=$?
+    if [[ $expected == error ]]; then
+        [[ $status -ne 0 && -z $out ]] || fail "$name: expected a refusal, got status $status: $out"
+    elif [[ $status -ne 0 || $out != "$expected" ]]; then
+        fail "$name: expected '$expected', got status $status: $out"
+    fi
+    # Taking an expired index is said, in one line; nothing is said otherwise.
+    local said
+    said="$(wc -l <"$work/$name.err")"
+    if [[ $expected == *check-valid-until=no* || $expected == error ]]; then
+        [[ $said -eq 1 ]] || fail "$name: expected one line on stderr, got: $(cat "$work/$name.err")"
+    else
+        [[ $said -eq 0 ]] || fail "$name: expected nothing on stderr, got: $(cat "$work/$name.err")"
+    fi
+}
+
+index_case unstable-expired sid 'deb [check-valid-until=no] http://mirror.example/debian sid main' <<'EOF'
+Origin: Debian
+Suite: unstable
+Codename: sid
+Date: Fri, 03 Jan 2020 08:00:00 UTC
+Valid-Until: Fri, 10 Jan 2020 08:00:00 UTC
+EOF
+
+index_case testing-alias-expired testing 'deb [check-valid-until=no] http://mirror.example/debian testing main' <<'EOF'
+-----BEGIN PGP SIGNED MESSAGE-----
+Hash: SHA512
+
+Origin: Debian
+Suite: testing
+Codename: forky
+Valid-Until: Fri, 10 Jan 2020 08:00:00 UTC
+EOF
+
+index_case stable-expired trixie error <<'EOF'
+Origin: Debian
+Suite: stable
+Codename: trixie
+Valid-Until: Fri, 10 Jan 2020 08:00:00 UTC
+EOF
+
+index_case unstable-current sid 'deb http://mirror.example/debian sid main' <<'EOF'
+Suite: unstable
+Codename: sid
+Valid-Until: Sat, 01 Jan 2999 00:00:00 UTC
+EOF
+
+index_case stable-without-valid-until bookworm 'deb http://mirror.example/debian bookworm main' <<'EOF'
+Suite: oldstable
+Codename: bookworm
+Date: Sat, 11 Jul 2026 10:16:37 UTC
+EOF
+
+if [[ $failures -ne 0 ]]; then
+    echo "$failures case(s) failed"
+    exit 1
+fi
+echo "All cases passed"
