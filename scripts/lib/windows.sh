@@ -44,6 +44,26 @@ fetch_freeglut_source() {
     dpkg-source --require-strong-checksums -x "$dir/download/freeglut_$freeglut_version.dsc" "$dir/src" >&2
 }
 
+# build_freeglut OUT [OPTION...]: freeglut from OUT/freeglut-source built in
+# OUT/freeglut-build and installed in OUT/freeglut, with OPTIONs for CMake
+# (a toolchain, say); built anew when the pinned version changes.
+build_freeglut() {
+    local out="$1"
+    shift
+    [[ "$(cat "$out/freeglut/version" 2>/dev/null)" != "$freeglut_version" ]] || return 0
+    rm -rf "$out/freeglut-build" "$out/freeglut"
+    # freeglut 3.4.0 asks for CMake 3.0's policies, which CMake 4 no longer
+    # has; it builds the same with 3.5's, without the warning that they too
+    # will go. CMake before 4 ignores the variable, and from the environment
+    # does not warn that it is unused.
+    CMAKE_POLICY_VERSION_MINIMUM=3.5 cmake -Wno-deprecated -S "$out/freeglut-source/src" -B "$out/freeglut-build" \
+        -DCMAKE_BUILD_TYPE=Release -DFREEGLUT_REPLACE_GLUT=ON -DFREEGLUT_BUILD_DEMOS=OFF \
+        -DFREEGLUT_BUILD_STATIC_LIBS=OFF -DCMAKE_INSTALL_PREFIX="$out/freeglut" "$@" >&2
+    cmake --build "$out/freeglut-build" --parallel "$(job_count)" >&2
+    cmake --install "$out/freeglut-build" >&2
+    echo "$freeglut_version" > "$out/freeglut/version"
+}
+
 # build_windows ROOT OUT: the Windows programs in OUT/halvorinde, freeglut
 # in OUT/freeglut, a Wine prefix in OUT/wine-prefix, and the download,
 # halvorinde-<version>-win64.zip, made anew in OUT/package.
@@ -53,21 +73,7 @@ build_windows() {
     local toolchain="$root/cmake/mingw-w64-x86_64.cmake"
     fetch_freeglut_source "$out/freeglut-source"
 
-    # Built anew when the pinned version changes.
-    if [[ "$(cat "$out/freeglut/version" 2>/dev/null)" != "$freeglut_version" ]]; then
-        rm -rf "$out/freeglut-build" "$out/freeglut"
-        # freeglut 3.4.0 asks for CMake 3.0's policies, which CMake 4 no
-        # longer has; it builds the same with 3.5's, without the warning that
-        # they too will go. CMake before 4 ignores the variable, and from the
-        # environment does not warn that it is unused.
-        CMAKE_POLICY_VERSION_MINIMUM=3.5 cmake -Wno-deprecated -S "$out/freeglut-source/src" \
-            -B "$out/freeglut-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-            -DFREEGLUT_REPLACE_GLUT=ON -DFREEGLUT_BUILD_DEMOS=OFF -DFREEGLUT_BUILD_STATIC_LIBS=OFF \
-            -DCMAKE_INSTALL_PREFIX="$out/freeglut" >&2
-        cmake --build "$out/freeglut-build" --parallel "$jobs" >&2
-        cmake --install "$out/freeglut-build" >&2
-        echo "$freeglut_version" > "$out/freeglut/version"
-    fi
+    build_freeglut "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
 
     cmake -S "$root" -B "$out/halvorinde" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DHALVORINDE_WINDOWS_PREFIXES="$out/freeglut" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
