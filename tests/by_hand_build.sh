@@ -99,10 +99,17 @@ if [[ $check_valid_until == false ]]; then
     apt_options=(--aptopt='Acquire::Check-Valid-Until "false"')
 fi
 
+# mmdebstrap mounts /proc, /sys and /dev in the root: in a mount namespace
+# of our own, private, so that the mounts go with it however it ends. In a
+# chroot (scripts/test-release's, whose own namespace is private already)
+# the propagation of / cannot be changed, and is left as it is.
+propagation=private
+unshare --mount --propagation private true 2>/dev/null || propagation=unchanged
+
 echo "== A fresh $suite root with $packages"
 # The null target: mmdebstrap builds the root in a directory of its own
 # under TMPDIR, runs the hooks in it and removes it.
-TMPDIR="$work" unshare --mount --propagation private --pid --fork --kill-child \
+TMPDIR="$work" unshare --mount --propagation "$propagation" --pid --fork --kill-child \
     mmdebstrap --quiet --variant=minbase --include="$packages" "${apt_options[@]}" \
     --customize-hook='mkdir "$1/src"' --customize-hook="tar-in $work/sources.tar /src" \
     --customize-hook='chroot "$1" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 bash /src/tests/by_hand_build.sh --in-root' \
