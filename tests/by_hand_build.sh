@@ -75,7 +75,7 @@ if [[ ${1:-} == --in-root ]]; then
 fi
 [[ $# -eq 2 ]] || fail "usage: $0 SOURCE_DIR WORK_DIR"
 if [[ $EUID -ne 0 ]]; then
-    exec sudo -n "$0" "$@"
+    exec sudo -n --preserve-env=HALVORINDE_DEBIAN_MIRROR "$0" "$@"
 fi
 source_dir="$(cd "$1" && pwd)"
 work="$(mkdir -p "$2" && cd "$2" && pwd)"
@@ -106,11 +106,15 @@ fi
 propagation=private
 unshare --mount --propagation private true 2>/dev/null || propagation=unchanged
 
+# As a new user's shell would have it, without this run's environment.
+build_in_root='chroot "$1" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+    bash /src/tests/by_hand_build.sh --in-root'
+
 echo "== A fresh $suite root with $packages"
 # The null target: mmdebstrap builds the root in a directory of its own
 # under TMPDIR, runs the hooks in it and removes it.
 TMPDIR="$work" unshare --mount --propagation "$propagation" --pid --fork --kill-child \
     mmdebstrap --quiet --variant=minbase --include="$packages" "${apt_options[@]}" \
     --customize-hook='mkdir "$1/src"' --customize-hook="tar-in $work/sources.tar /src" \
-    --customize-hook='chroot "$1" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 bash /src/tests/by_hand_build.sh --in-root' \
+    --customize-hook="$build_in_root" \
     "$suite" /dev/null "$mirror"
