@@ -4,7 +4,7 @@
 // - Xvfb 21.1.7, Mesa 22.3 (Debian 12): the window opens and closes as it
 //   should, but the server's GLX draws nothing and answers glGetString with
 //   empty strings, for any client: the picture stays black.
-// - Xvfb 21.1.16, Mesa 25.0 (Debian 13), and Mesa 26.2 (Debian unstable):
+// - Xvfb 21.1.16, Mesa 25.0 (Debian 13), and 21.1.25, 26.2 (unstable):
 //   the server's GLX calls a null function pointer when the first indirect
 //   context is made current; its SIGSEGV handler aborts the server. The
 //   client's Xlib then calls exit(1) from inside glXMakeCurrent; freeglut's
