@@ -5,7 +5,7 @@
 #include <iostream>
 #include <stdexcept>
 
-std::string gl_renderer(const std::string& display)
+std::string gl_renderer(const std::string& display, bool direct)
 {
     Display* dpy = XOpenDisplay(display.c_str());
     if (dpy == nullptr) {
@@ -23,7 +23,7 @@ std::string gl_renderer(const std::string& display)
     // Never mapped: a context only needs a drawable to be made current.
     const Window window =
         XCreateWindow(dpy, root, 0, 0, 1, 1, 0, visual->depth, InputOutput, visual->visual, CWColormap, &wa);
-    GLXContext context = glXCreateContext(dpy, visual, nullptr, True);
+    GLXContext context = glXCreateContext(dpy, visual, nullptr, direct ? True : False);
     std::string result;
     if (context != nullptr && glXMakeCurrent(dpy, window, context) == True) {
         const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));

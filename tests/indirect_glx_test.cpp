@@ -1,21 +1,24 @@
-// Indirect GLX (Xvfb +iglx, the client forced indirect), an expected
-// failure of the stack on both releases, in two ways:
-// - Debian 12 (Xvfb 21.1.7, Mesa 22.3): the window opens and closes as it
+// Indirect GLX (Xvfb +iglx, the client forced indirect) fails in one of two
+// ways on the stacks measured, neither our programs' doing nor freeglut's
+// (glxinfo shows the same):
+// - Xvfb 21.1.7, Mesa 22.3 (Debian 12): the window opens and closes as it
 //   should, but the server's GLX draws nothing and answers glGetString with
-//   empty strings, for any client (glxinfo too): the picture stays black.
-// - Debian 13 (Xvfb 21.1.16, Mesa 25.0): the server's GLX calls a null
-//   function pointer when the first indirect context is made current; its
-//   SIGSEGV handler aborts the server. The client's Xlib then calls exit(1)
-//   from inside glXMakeCurrent; freeglut's exit handler destroys the
-//   context, and Mesa's GLX client waits for ever on a lock that
-//   make-current still holds, so the programs never end.
-// Neither is our programs' doing, nor freeglut's: glxinfo shows the same.
-// The tests fail as soon as the stack behaves differently (draws, say).
+//   empty strings, for any client: the picture stays black.
+// - Xvfb 21.1.16, Mesa 25.0 (Debian 13), and 21.1.25, 26.2 (unstable):
+//   the server's GLX calls a null function pointer when the first indirect
+//   context is made current; its SIGSEGV handler aborts the server. The
+//   client's Xlib then calls exit(1) from inside glXMakeCurrent; freeglut's
+//   exit handler destroys the context, and Mesa's GLX client waits for ever
+//   on a lock that make-current still holds, so the programs never end.
+// Which one a stack does is seen first with a plain GLX client on a server
+// of its own; the programs must then behave just so. A stack whose server
+// answers must show the viewer's exact picture.
 
 // Before any X header: Xlib's None and Bool macros break gtest.
 #include <gtest/gtest.h>
 
 #include "await_frame.h"
+#include "gl_info.h"
 #include "viewer_fixture.h"
 #include "x_window.h"
 
@@ -23,30 +26,60 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
 const std::vector<std::string> indirect = {"LIBGL_ALWAYS_INDIRECT=1"};
 
-// Whether this release's server dies of the first indirect context.
-bool server_crashes_here()
+enum class Stack {
+    server_dies,     // of the first indirect context made current
+    answers_nothing, // empty GL strings, a black picture
+    answers,         // a GL version: indirect GLX works
+};
+
+// What the stack does with an indirect context, seen by a child process of
+// this one that makes one current and reads the GL strings: a dying server
+// ends or hangs only the child.
+Stack observe_stack(const std::string& work_dir)
 {
-    std::ifstream release("/etc/os-release");
-    for (std::string line; std::getline(release, line);) {
-        if (line == "VERSION_ID=\"13\"") {
-            return true;
-        }
+    Xvfb observed = start_xvfb(64, 64, {"+iglx"});
+    const std::string answer_path = work_dir + "/answer.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::ofstream(answer_path) << gl_renderer(observed.display, false);
+        _exit(0);
     }
-    return false;
+    Child client{pid, {}};
+    const auto client_status = wait_for_exit(client, std::chrono::seconds(10));
+    kill_child(client);
+    const bool client_done = client_status == 0;
+    Child watched{observed.pid, {}};
+    if (wait_for_exit(watched, std::chrono::seconds(client_done ? 0 : 5))) {
+        return Stack::server_dies;
+    }
+    stop_xvfb(observed);
+    if (!client_done) {
+        const std::string how = client_status ? describe_wait_status(*client_status) : "it hangs";
+        throw std::runtime_error("a plain indirect GLX client failed on a live server: " + how);
+    }
+    // gl_renderer's "GL_RENDERER / GL_VERSION"; an empty or missing
+    // version is no answer.
+    const std::string answer = read_file(answer_path);
+    const std::string version = answer.substr(answer.find(" / ") + 3);
+    std::cout << "indirect GL_RENDERER / GL_VERSION: " << answer << "\n";
+    return version.empty() || version == "?" ? Stack::answers_nothing : Stack::answers;
 }
 
 class IndirectGlx : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        server = start_xvfb(640, 480, {"+iglx"});
         work_dir = make_temp_dir("halvorinde-indirect-");
+        stack = observe_stack(work_dir);
+        server = start_xvfb(640, 480, {"+iglx"});
     }
 
     void TearDown() override
@@ -61,13 +94,13 @@ protected:
 
     void start(const std::string& path) { program = spawn({path}, server.display, work_dir + "/stderr.txt", indirect); }
 
-    // On Debian 13: the server aborts after its SIGSEGV, the program says the
-    // connection broke and then hangs in its exit handlers.
+    // Where the server dies: it aborts after its SIGSEGV, the program says
+    // the connection broke and then hangs in its exit handlers.
     void expect_server_crash_and_hang()
     {
         Child watched{server.pid, {}};
         const auto server_status = wait_for_exit(watched, std::chrono::seconds(20));
-        ASSERT_TRUE(server_status.has_value()) << "the server survived an indirect context: the stack changed";
+        ASSERT_TRUE(server_status.has_value()) << "the server survived the program's indirect context, not the test's";
         server.pid = -1;
         EXPECT_TRUE(WIFSIGNALED(*server_status) && WTERMSIG(*server_status) == SIGABRT)
             << "server: " << describe_wait_status(*server_status);
@@ -77,16 +110,17 @@ protected:
         EXPECT_NE(read_file(work_dir + "/stderr.txt").find("broken"), std::string::npos);
     }
 
+    Stack stack = Stack::answers;
     Xvfb server;
     Display* dpy = nullptr;
     Child program;
     std::string work_dir;
 };
 
-TEST_F(IndirectGlx, ProbeOnThisReleasesStack)
+TEST_F(IndirectGlx, ProbeOnThisStack)
 {
     start(probe_path());
-    if (server_crashes_here()) {
+    if (stack == Stack::server_dies) {
         expect_server_crash_and_hang();
         return;
     }
@@ -96,24 +130,30 @@ TEST_F(IndirectGlx, ProbeOnThisReleasesStack)
                                                                  << read_file(work_dir + "/stderr.txt");
 }
 
-// On Debian 12: the window opens, stays black and closes with status 0.
-TEST_F(IndirectGlx, ViewerOnThisReleasesStack)
+// Where the server lives, the window opens, shows black or the exact
+// picture as the server answers, and closes with status 0.
+TEST_F(IndirectGlx, ViewerOnThisStack)
 {
     start(viewer_path());
-    if (server_crashes_here()) {
+    if (stack == Stack::server_dies) {
         expect_server_crash_and_hang();
         return;
     }
     dpy = open_display(server.display);
     const Window window = wait_for_window(dpy, "Halvorinde", std::chrono::seconds(20));
     ASSERT_NE(window, 0U) << "no window; stderr:\n" << read_file(work_dir + "/stderr.txt");
-    // Long enough for the frame that direct rendering shows within 0.1 s.
-    const AwaitedFrame frame = await_frame(dpy, window, expected_frame(320, 320), std::chrono::seconds(5));
-    EXPECT_NE(frame.comparison.mismatches, 0) << "indirect GLX now draws the scene: the stack is fixed";
-    EXPECT_EQ(static_cast<long>(frame.actual.pixels.size()), 320L * 320) << "the window was not grabbed";
-    const auto lit = std::count_if(frame.actual.pixels.begin(), frame.actual.pixels.end(),
-                                   [](Rgb p) { return p.r != 0 || p.g != 0 || p.b != 0; });
-    EXPECT_EQ(lit, 0) << "indirect GLX now draws something";
+    if (stack == Stack::answers) {
+        const AwaitedFrame frame = await_frame(dpy, window, expected_frame(320, 320), std::chrono::seconds(20));
+        EXPECT_EQ(frame.comparison.mismatches, 0) << "the server's GLX answers but does not draw the scene";
+    } else {
+        // Long enough for the frame that direct rendering shows within 0.1 s.
+        const AwaitedFrame frame = await_frame(dpy, window, expected_frame(320, 320), std::chrono::seconds(5));
+        EXPECT_NE(frame.comparison.mismatches, 0) << "indirect GLX draws the scene, but gives no GL version";
+        EXPECT_EQ(static_cast<long>(frame.actual.pixels.size()), 320L * 320) << "the window was not grabbed";
+        const auto lit = std::count_if(frame.actual.pixels.begin(), frame.actual.pixels.end(),
+                                       [](Rgb p) { return p.r != 0 || p.g != 0 || p.b != 0; });
+        EXPECT_EQ(lit, 0) << "indirect GLX draws something, but gives no GL version";
+    }
 
     send_delete_window(dpy, window);
     const auto status = wait_for_exit(program, std::chrono::seconds(10));

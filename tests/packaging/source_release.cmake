@@ -37,8 +37,8 @@ if(NOT files STREQUAL tracked)
 endif()
 
 execute_process(COMMAND tar -xzf ${tarball} -C ${WORK_DIR} COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${WORK_DIR}/${name} -B ${WORK_DIR}/build -DHALVORINDE_TOOLS=OFF
-                        -DBUILD_TESTING=OFF
+# As the README builds it by hand, with the defaults.
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${WORK_DIR}/${name} -B ${WORK_DIR}/build
                 RESULT_VARIABLE failed OUTPUT_VARIABLE log ERROR_VARIABLE log)
 if(NOT failed)
     execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/build --parallel 4

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# usage: tests/by_hand_build.sh SOURCE_DIR WORK_DIR
+# The README's by-hand build in a fresh root of this machine's Debian release
+# that holds only the compiler, make, CMake and GLUT's, GL's and GLU's
+# development packages: `cmake -B build && cmake --build build` must build
+# both programs and nothing else. Then, with Xlib's and libpng's development
+# packages added, the same with the tools on builds the tools too.
+# Needs root (or sudo) for mmdebstrap. The root is made under WORK_DIR, its
+# mounts live in a private namespace, and WORK_DIR is removed at the end.
+set -euo pipefail
+
+packages=g++,make,cmake,freeglut3-dev,libglu1-mesa-dev,libgl1-mesa-dev
+tool_packages=(libx11-dev libpng-dev)
+
+fail() {
+    echo "$*" >&2
+    exit 1
+}
+
+expect_built() {
+    local file
+    for file in "$@"; do
+        [[ -x $file ]] || fail "$file was not built"
+    done
+}
+
+# Runs inside the root, from the copy of the sources in /src.
+in_root() {
+    cd /src
+    # The root must lack what only the tests and the tools need.
+    local package
+    for package in libgtest-dev libpng-dev; do
+        if [[ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null)" == ii* ]]; then
+            fail "$package is installed in the root: the test proves nothing"
+        fi
+    done
+    echo "== cmake -B build && cmake --build build"
+    cmake -B build
+    cmake --build build --parallel "$(nproc)"
+    expect_built build/viewer/Halvorinde build/probe/HalvorindeProbe
+    [[ ! -e build/tools/halvorinde-snapshot ]] || fail "a plain build built the tools too"
+
+    echo "== with ${tool_packages[*]}: cmake -B build-tools -DHALVORINDE_TOOLS=ON"
+    apt-get install -y -q --no-install-recommends "${tool_packages[@]}"
+    cmake -B build-tools -DHALVORINDE_TOOLS=ON
+    cmake --build build-tools --parallel "$(nproc)"
+    expect_built build-tools/viewer/Halvorinde build-tools/probe/HalvorindeProbe \
+        build-tools/tools/halvorinde-snapshot build-tools/bench/halvorinde-bench
+    echo "== both builds as expected"
+}
+
+# The codename of this machine's release as its apt indexes of the mirror
+# name it (on unstable os-release names testing's); os-release's otherwise.
+host_suite() {
+    local suite
+    suite=$(apt-get indextargets --format '$(CODENAME)' "Repo-URI: $1/" 'Created-By: Packages' 2>/dev/null |
+        grep -v -- - | head -n 1 || true)
+    [[ -n $suite ]] || suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    [[ -n $suite ]] || fail "cannot tell this machine's Debian release"
+    echo "$suite"
+}
+
+# Removes WORK_DIR, never through a mount that is somehow still there.
+remove_work() {
+    if findmnt -rn -o TARGET | grep -qF "$work/"; then
+        echo "Still mounted under $work; not removing it." >&2
+        return
+    fi
+    rm -rf --one-file-system "$work"
+}
+
+if [[ ${1:-} == --in-root ]]; then
+    in_root
+    exit 0
+fi
+[[ $# -eq 2 ]] || fail "usage: $0 SOURCE_DIR WORK_DIR"
+if [[ $EUID -ne 0 ]]; then
+    exec sudo -n --preserve-env=HALVORINDE_DEBIAN_MIRROR "$0" "$@"
+fi
+source_dir="$(cd "$1" && pwd)"
+work="$(mkdir -p "$2" && cd "$2" && pwd)"
+source "$source_dir/scripts/lib/setup.sh"
+mirror="$(debian_mirror)"
+suite="$(host_suite "$mirror")"
+
+# A run that was killed leaves its work behind; start afresh.
+remove_work
+trap remove_work EXIT
+mkdir -p "$work"
+# The sources as they are, without build output.
+tar -C "$source_dir" --exclude=./build --exclude=./.git -cf "$work/sources.tar" .
+
+# The root's apt must accept what this machine's accepts: an expired index
+# of testing or unstable, where this machine's apt is told to.
+apt_options=()
+check_valid_until=""
+eval "$(apt-config shell check_valid_until Acquire::Check-Valid-Until)"
+if [[ $check_valid_until == false ]]; then
+    apt_options=(--aptopt='Acquire::Check-Valid-Until "false"')
+fi
+
+# mmdebstrap mounts /proc, /sys and /dev in the root: in a mount namespace
+# of our own, private, so that the mounts go with it however it ends. In a
+# chroot (scripts/test-release's, whose own namespace is private already)
+# the propagation of / cannot be changed, and is left as it is.
+propagation=private
+unshare --mount --propagation private true 2>/dev/null || propagation=unchanged
+
+# As a new user's shell would have it, without this run's environment.
+build_in_root='chroot "$1" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+    bash /src/tests/by_hand_build.sh --in-root'
+
+echo "== A fresh $suite root with $packages"
+# The null target: mmdebstrap builds the root in a directory of its own
+# under TMPDIR, runs the hooks in it and removes it.
+TMPDIR="$work" unshare --mount --propagation "$propagation" --pid --fork --kill-child \
+    mmdebstrap --quiet --variant=minbase --include="$packages" "${apt_options[@]}" \
+    --customize-hook='mkdir "$1/src"' --customize-hook="tar-in $work/sources.tar /src" \
+    --customize-hook="$build_in_root" \
+    "$suite" /dev/null "$mirror"
