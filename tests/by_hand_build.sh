@@ -49,17 +49,6 @@ in_root() {
     echo "== both builds as expected"
 }
 
-# The codename of this machine's release as its apt indexes of the mirror
-# name it (on unstable os-release names testing's); os-release's otherwise.
-host_suite() {
-    local suite
-    suite=$(apt-get indextargets --format '$(CODENAME)' "Repo-URI: $1/" 'Created-By: Packages' 2>/dev/null |
-        grep -v -- - | head -n 1 || true)
-    [[ -n $suite ]] || suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-    [[ -n $suite ]] || fail "cannot tell this machine's Debian release"
-    echo "$suite"
-}
-
 # Removes WORK_DIR, never through a mount that is somehow still there.
 remove_work() {
     if findmnt -rn -o TARGET | grep -qF "$work/"; then
@@ -81,7 +70,7 @@ source_dir="$(cd "$1" && pwd)"
 work="$(mkdir -p "$2" && cd "$2" && pwd)"
 source "$source_dir/scripts/lib/setup.sh"
 mirror="$(debian_mirror)"
-suite="$(host_suite "$mirror")"
+suite="$(release_name)"
 
 # A run that was killed leaves its work behind; start afresh.
 remove_work
@@ -90,14 +79,9 @@ mkdir -p "$work"
 # The sources as they are, without build output.
 tar -C "$source_dir" --exclude=./build --exclude=./.git -cf "$work/sources.tar" .
 
-# The root's apt must accept what this machine's accepts: an expired index
-# of testing or unstable, where this machine's apt is told to.
-apt_options=()
-check_valid_until=""
-eval "$(apt-config shell check_valid_until Acquire::Check-Valid-Until)"
-if [[ $check_valid_until == false ]]; then
-    apt_options=(--aptopt='Acquire::Check-Valid-Until "false"')
-fi
+# The root's apt source, as scripts/test-release makes it: an expired index
+# is taken for testing and unstable alone.
+source_line="$(root_source_line "$mirror" "$suite" "$work")"
 
 # mmdebstrap mounts /proc, /sys and /dev in the root: in a mount namespace
 # of our own, private, so that the mounts go with it however it ends. In a
@@ -114,7 +98,7 @@ echo "== A fresh $suite root with $packages"
 # The null target: mmdebstrap builds the root in a directory of its own
 # under TMPDIR, runs the hooks in it and removes it.
 TMPDIR="$work" unshare --mount --propagation "$propagation" --pid --fork --kill-child \
-    mmdebstrap --quiet --variant=minbase --include="$packages" "${apt_options[@]}" \
+    mmdebstrap --quiet --variant=minbase --include="$packages" \
     --customize-hook='mkdir "$1/src"' --customize-hook="tar-in $work/sources.tar /src" \
     --customize-hook="$build_in_root" \
-    "$suite" /dev/null "$mirror"
+    "$suite" /dev/null "$source_line"

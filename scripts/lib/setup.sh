@@ -210,6 +210,22 @@ release_source_line() {
     return 1
 }
 
+# root_source_line MIRROR SUITE DIR: the apt source line for a fresh root of
+# SUITE, decided from the suite's index as the mirror serves it now (fetched
+# into DIR); see release_source_line.
+root_source_line() {
+    local mirror="$1" suite="$2" index="$3/Release" name
+    for name in InRelease Release; do
+        if /usr/lib/apt/apt-helper -o APT::Sandbox::User=root download-file "$mirror/dists/$suite/$name" "$index" \
+            >/dev/null 2>&1; then
+            release_source_line "$mirror" "$suite" "$index"
+            return
+        fi
+    done
+    echo "The mirror $mirror has no index for $suite." >&2
+    return 1
+}
+
 # How many build and test jobs to run at once.
 job_count() {
     nproc 2>/dev/null || echo 2
