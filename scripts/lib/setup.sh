@@ -14,8 +14,8 @@ bench_packages=(gnuplot-nox)
 # the benchmark's smoke run need on top; the display environments the programs
 # are tried in: Xephyr, Xvnc, a TCP forward, evilwm with XTest's keyboard,
 # lavapipe for zink, Xorg's dummy driver, weston with Xwayland; mmdebstrap
-# for the root the by-hand build is tried in.
-test_packages=(libgtest-dev binutils clang-format clang-tidy cppcheck dpkg-dev file gzip groff-base gnuplot-nox
+# for the root the by-hand build is tried in; git for the source release's test.
+test_packages=(git libgtest-dev binutils clang-format clang-tidy cppcheck dpkg-dev file gzip groff-base gnuplot-nox
                lintian xserver-xephyr tigervnc-standalone-server socat evilwm libxtst-dev mesa-vulkan-drivers
                xserver-xorg-core xserver-xorg-video-dummy weston xwayland mmdebstrap)
 
