@@ -129,16 +129,17 @@ std::vector<DisplayCase> display_cases()
         // Valid names open the window as before.
         {"option_display", {"-display", "{display}"}, std::nullopt, Outcome::runs, ""},
         {"option_display_and_screen", {"-display", "{display}.0"}, std::nullopt, Outcome::runs, ""},
-        {"option_unix_form", {"-display", "unix{display}.0"}, std::nullopt, Outcome::runs, ""},
         {"option_tcp_form", {"-display", "{tcp}.0"}, std::nullopt, Outcome::runs, ""},
         {"environment_tcp_form", {}, "{tcp}.0", Outcome::runs, ""},
         {"environment_screen_with_zeros", {}, "{display}.000", Outcome::runs, ""},
         {"option_empty_reads_environment", {"-display", ""}, "{display}", Outcome::runs, ""},
         // Valid names that Xlib cannot open here still get GLUT's message:
         // nothing listens on IPv6, screen 1 does not exist. Whether Xlib
-        // takes a socket's path depends on its release.
+        // takes a socket's path, or the host name "unix" (libxcb 1.17 does
+        // not), depends on its release.
         {"option_ipv6_form", {"-display", "[::1]:{tcp_number}"}, "{display}", Outcome::glut_fails, ""},
         {"option_socket_path", {"-display", "/tmp/.X11-unix/X{number}"}, "{display}", Outcome::as_xlib, ""},
+        {"option_unix_form", {"-display", "unix{display}.0"}, std::nullopt, Outcome::as_xlib, ""},
         {"option_screen_that_does_not_exist", {"-display", "{display}.1"}, "{display}", Outcome::glut_fails, ""},
         {"no_display_at_all", {}, std::nullopt, Outcome::glut_fails, ""},
         // GLUT opens the last -display; it takes the value after -geometry
