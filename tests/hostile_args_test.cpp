@@ -54,7 +54,37 @@ std::ostream& operator<<(std::ostream& out, Program p)
     return out << (p == Program::viewer ? "viewer" : "probe");
 }
 
-class Hostile : public OnXvfb, public ::testing::WithParamInterface<std::tuple<Program, HostileArgs>> {};
+// "viewer_" or "probe_" and the case's name.
+template <typename Case> std::string case_name(const ::testing::TestParamInfo<std::tuple<Program, Case>>& info)
+{
+    return std::string(std::get<0>(info.param) == Program::viewer ? "viewer_" : "probe_") +
+           std::get<1>(info.param).name;
+}
+
+class HostileRun : public OnXvfb {
+protected:
+    // The viewer's window shows the scene; then it is closed.
+    void expect_scene_then_close()
+    {
+        window = wait_for_window(dpy, "Halvorinde", std::chrono::seconds(20));
+        ASSERT_NE(window, 0U) << "no window; stderr:\n" << program_stderr();
+        const AwaitedFrame frame = await_frame(dpy, window, expected_frame(320, 320), std::chrono::seconds(20));
+        EXPECT_EQ(frame.comparison.mismatches, 0) << frame.comparison.first_mismatch;
+        send_delete_window(dpy, window);
+    }
+
+    // The program ends within 20 s, on no signal, with `exit_status`.
+    void expect_exit(int& exit_status)
+    {
+        const auto status = wait_for_exit(program, std::chrono::seconds(20));
+        ASSERT_TRUE(status.has_value()) << "still running after 20 s";
+        ASSERT_FALSE(WIFSIGNALED(*status)) << describe_status(*status) << "; stderr:\n" << program_stderr();
+        ASSERT_TRUE(WIFEXITED(*status));
+        exit_status = WEXITSTATUS(*status);
+    }
+};
+
+class Hostile : public HostileRun, public ::testing::WithParamInterface<std::tuple<Program, HostileArgs>> {};
 
 TEST_P(Hostile, RunsNormallyOrFailsWithAMessage)
 {
@@ -62,20 +92,14 @@ TEST_P(Hostile, RunsNormallyOrFailsWithAMessage)
     start(which == Program::viewer ? viewer_path() : probe_path(), hostile.args);
 
     if (which == Program::viewer && hostile.runs) {
-        window = wait_for_window(dpy, "Halvorinde", std::chrono::seconds(20));
-        ASSERT_NE(window, 0U) << "no window; stderr:\n" << program_stderr();
-        const AwaitedFrame frame = await_frame(dpy, window, expected_frame(320, 320), std::chrono::seconds(20));
-        EXPECT_EQ(frame.comparison.mismatches, 0) << frame.comparison.first_mismatch;
-        send_delete_window(dpy, window);
+        ASSERT_NO_FATAL_FAILURE(expect_scene_then_close());
     }
-    const auto status = wait_for_exit(program, std::chrono::seconds(20));
-    ASSERT_TRUE(status.has_value()) << "still running after 20 s";
-    ASSERT_FALSE(WIFSIGNALED(*status)) << describe_status(*status) << "; stderr:\n" << program_stderr();
-    ASSERT_TRUE(WIFEXITED(*status));
+    int exit_status = -1;
+    ASSERT_NO_FATAL_FAILURE(expect_exit(exit_status));
     if (hostile.runs) {
-        EXPECT_EQ(WEXITSTATUS(*status), 0) << "stderr:\n" << program_stderr();
+        EXPECT_EQ(exit_status, 0) << "stderr:\n" << program_stderr();
     } else {
-        EXPECT_NE(WEXITSTATUS(*status), 0);
+        EXPECT_NE(exit_status, 0);
         EXPECT_NE(program_stderr().find("freeglut"), std::string::npos) << "stderr:\n" << program_stderr();
     }
 }
@@ -171,12 +195,12 @@ std::vector<DisplayCase> display_cases()
     return cases;
 }
 
-class DisplayNames : public OnXvfb, public ::testing::WithParamInterface<std::tuple<Program, DisplayCase>> {
+class DisplayNames : public HostileRun, public ::testing::WithParamInterface<std::tuple<Program, DisplayCase>> {
 protected:
     void TearDown() override
     {
         kill_child(forward.forward);
-        OnXvfb::TearDown();
+        HostileRun::TearDown();
     }
 
     // The case's text with this test's displays put in.
@@ -228,27 +252,21 @@ TEST_P(DisplayNames, AreRefusedOnlyWhenXlibWouldWrapThem)
     program = spawn(argv, display, work_dir + "/stderr.txt");
 
     if (which == Program::viewer && outcome == Outcome::runs) {
-        window = wait_for_window(dpy, "Halvorinde", std::chrono::seconds(20));
-        ASSERT_NE(window, 0U) << "no window; stderr:\n" << program_stderr();
-        const AwaitedFrame frame = await_frame(dpy, window, expected_frame(320, 320), std::chrono::seconds(20));
-        EXPECT_EQ(frame.comparison.mismatches, 0) << frame.comparison.first_mismatch;
-        send_delete_window(dpy, window);
+        ASSERT_NO_FATAL_FAILURE(expect_scene_then_close());
     }
-    const auto status = wait_for_exit(program, std::chrono::seconds(20));
-    ASSERT_TRUE(status.has_value()) << "still running after 20 s";
-    ASSERT_FALSE(WIFSIGNALED(*status)) << describe_status(*status) << "; stderr:\n" << program_stderr();
-    ASSERT_TRUE(WIFEXITED(*status));
+    int exit_status = -1;
+    ASSERT_NO_FATAL_FAILURE(expect_exit(exit_status));
     switch (outcome) {
     case Outcome::runs:
-        EXPECT_EQ(WEXITSTATUS(*status), 0) << "stderr:\n" << program_stderr();
+        EXPECT_EQ(exit_status, 0) << "stderr:\n" << program_stderr();
         break;
     case Outcome::refused:
-        EXPECT_EQ(WEXITSTATUS(*status), 1);
+        EXPECT_EQ(exit_status, 1);
         EXPECT_EQ(program_stderr(), path + ": invalid display name '" + fill_in(c.refused) + "'\n");
         break;
     case Outcome::glut_fails:
     case Outcome::as_xlib:
-        EXPECT_NE(WEXITSTATUS(*status), 0);
+        EXPECT_NE(exit_status, 0);
         EXPECT_NE(program_stderr().find("freeglut"), std::string::npos) << "stderr:\n" << program_stderr();
         EXPECT_EQ(program_stderr().find("invalid display name"), std::string::npos) << program_stderr();
         break;
@@ -258,17 +276,11 @@ TEST_P(DisplayNames, AreRefusedOnlyWhenXlibWouldWrapThem)
 INSTANTIATE_TEST_SUITE_P(Names, DisplayNames,
                          ::testing::Combine(::testing::Values(Program::viewer, Program::probe),
                                             ::testing::ValuesIn(display_cases())),
-                         [](const ::testing::TestParamInfo<std::tuple<Program, DisplayCase>>& info) {
-                             return std::string(std::get<0>(info.param) == Program::viewer ? "viewer_" : "probe_") +
-                                    std::get<1>(info.param).name;
-                         });
+                         case_name<DisplayCase>);
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, Hostile,
                          ::testing::Combine(::testing::Values(Program::viewer, Program::probe),
                                             ::testing::ValuesIn(hostile_args())),
-                         [](const ::testing::TestParamInfo<std::tuple<Program, HostileArgs>>& info) {
-                             return std::string(std::get<0>(info.param) == Program::viewer ? "viewer_" : "probe_") +
-                                    std::get<1>(info.param).name;
-                         });
+                         case_name<HostileArgs>);
 
 } // namespace
