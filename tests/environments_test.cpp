@@ -59,8 +59,10 @@ protected:
         const DisplayEnvironment& expected = GetParam();
         ASSERT_FALSE(expected.evidence.empty() && *expected.renderer == '\0')
             << "the table names nothing that tells this environment from a plain Xvfb";
+        std::string faults;
         for (const Evidence& evidence : expected.evidence) {
-            ASSERT_EQ(check_evidence(environment, evidence), "") << "not " << expected.name;
+            const std::string fault = check_evidence(environment, evidence);
+            faults += fault.empty() ? "" : "\n" + fault;
         }
         if (*expected.renderer != '\0') {
             // What a client with the environment's settings gets, so a silent
@@ -70,9 +72,11 @@ protected:
                 setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
             }
             const std::string renderer = gl_renderer(environment.display);
-            ASSERT_NE(renderer.find(expected.renderer), std::string::npos)
-                << "not " << expected.name << ": the renderer is " << renderer;
+            if (renderer.find(expected.renderer) == std::string::npos) {
+                faults += "\nthe renderer is " + renderer + ", not " + expected.renderer;
+            }
         }
+        ASSERT_EQ(faults, "") << "this is not " << expected.name;
     }
 
     void start(const std::string& path)
