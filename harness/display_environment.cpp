@@ -162,16 +162,18 @@ RunningEnvironment xwayland(const std::string& work_dir)
 const std::vector<DisplayEnvironment>& working_environments()
 {
     // The evidence, each looked at on a plain Xvfb too, which shows none of it:
-    // Xvnc's own extension; the extension only Xorg's own device layer has, and
-    // the property its dummy driver puts on the root; the atom Xwayland interns
-    // at start for its window manager, and the names the managers give
-    // themselves. Every server here calls itself "The X.Org Foundation".
+    // Xvnc's own extension (VNC-EXTENSION in TigerVNC 1.12 on Debian 12,
+    // TIGERVNC in 1.15 on Debian 13); the extension only Xorg's own device
+    // layer has, and the property its dummy driver puts on the root; the atom
+    // Xwayland interns at start for its window manager, and the names the
+    // managers give themselves. Every server here calls itself "The X.Org
+    // Foundation".
     static const std::vector<DisplayEnvironment> table = {
         {"Softpipe", softpipe, Placement::client, Closing::delete_window, "softpipe", {}},
         {"ZinkOnLavapipe", zink, Placement::client, Closing::delete_window, "zink", {}},
         {"RemoteXOverTcp", remote_x, Placement::client, Closing::delete_window, "", {{Shows::tcp_forward, ""}}},
         {"Xephyr", xephyr, Placement::client, Closing::delete_window, "", {{Shows::outer_window_class, "Xephyr"}}},
-        {"Xvnc", xvnc, Placement::client, Closing::delete_window, "", {{Shows::extension, "VNC-EXTENSION"}}},
+        {"Xvnc", xvnc, Placement::client, Closing::delete_window, "", {{Shows::extension, "VNC-EXTENSION|TIGERVNC"}}},
         {"XorgDummy",
          xorg,
          Placement::client,

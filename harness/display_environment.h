@@ -33,7 +33,7 @@ enum class Placement : unsigned char {
 // What a server, or the way to it, shows about itself, so that a test can
 // tell it from the plain Xvfb every other test runs on.
 enum class Shows : unsigned char {
-    extension,          // `name` is among the server's extensions
+    extension,          // `name`, or one of "A|B", is among the server's extensions
     root_property,      // the root window has a property `name`
     atom,               // the server has an atom `name`, as its own code interns it
     window_manager,     // a manager's EWMH check window is named `name` (_NET_WM_NAME)

@@ -26,6 +26,7 @@ std::string server_identity(Display* dpy)
            std::to_string(VendorRelease(dpy)) + ")";
 }
 
+// `name` may be "A|B", for an extension that releases name differently.
 std::string check_extension(Display* dpy, const std::string& name)
 {
     int count = 0;
@@ -33,8 +34,9 @@ std::string check_extension(Display* dpy, const std::string& name)
     bool found = false;
     std::string listed;
     for (int i = 0; i < count; ++i) {
-        found = found || name == names[i];
-        listed += std::string(" ") + names[i];
+        const std::string listed_name = names[i];
+        found = found || ("|" + name + "|").find("|" + listed_name + "|") != std::string::npos;
+        listed += " " + listed_name;
     }
     if (names != nullptr) {
         XFreeExtensionList(names);
