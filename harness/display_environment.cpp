@@ -42,11 +42,12 @@ RunningEnvironment zink(const std::string& work_dir)
 }
 
 // Mesa renders on the client and sends the pixels over the forward.
-RunningEnvironment remote_x(const std::string& /*work_dir*/)
+RunningEnvironment remote_x(const std::string& work_dir)
 {
     RunningEnvironment env = on_xvfb({});
     try {
-        TcpForward forward = start_tcp_forward(env.display);
+        env.forward_log = work_dir + "/socat.txt";
+        TcpForward forward = start_tcp_forward(env.display, env.forward_log);
         env.helpers.push_back(forward.forward);
         env.display = forward.display;
     } catch (...) {
@@ -160,15 +161,37 @@ RunningEnvironment xwayland(const std::string& work_dir)
 
 const std::vector<DisplayEnvironment>& working_environments()
 {
+    // The evidence, each looked at on a plain Xvfb too, which shows none of it:
+    // Xvnc's own extension (VNC-EXTENSION in TigerVNC 1.12 on Debian 12,
+    // TIGERVNC in 1.15 on Debian 13); the extension only Xorg's own device
+    // layer has, and the property its dummy driver puts on the root; the atom
+    // Xwayland interns at start for its window manager, and the names the
+    // managers give themselves. Every server here calls itself "The X.Org
+    // Foundation".
     static const std::vector<DisplayEnvironment> table = {
-        {"Softpipe", softpipe, Placement::client, Closing::delete_window, "softpipe"},
-        {"ZinkOnLavapipe", zink, Placement::client, Closing::delete_window, "zink"},
-        {"RemoteXOverTcp", remote_x, Placement::client, Closing::delete_window, ""},
-        {"Xephyr", xephyr, Placement::client, Closing::delete_window, ""},
-        {"Xvnc", xvnc, Placement::client, Closing::delete_window, ""},
-        {"XorgDummy", xorg, Placement::client, Closing::delete_window, ""},
-        {"Evilwm", evilwm, Placement::frame_corner, Closing::window_manager_key, ""},
-        {"XwaylandUnderWeston", xwayland, Placement::by_manager, Closing::delete_window, ""},
+        {"Softpipe", softpipe, Placement::client, Closing::delete_window, "softpipe", {}},
+        {"ZinkOnLavapipe", zink, Placement::client, Closing::delete_window, "zink", {}},
+        {"RemoteXOverTcp", remote_x, Placement::client, Closing::delete_window, "", {{Shows::tcp_forward, ""}}},
+        {"Xephyr", xephyr, Placement::client, Closing::delete_window, "", {{Shows::outer_window_class, "Xephyr"}}},
+        {"Xvnc", xvnc, Placement::client, Closing::delete_window, "", {{Shows::extension, "VNC-EXTENSION|TIGERVNC"}}},
+        {"XorgDummy",
+         xorg,
+         Placement::client,
+         Closing::delete_window,
+         "",
+         {{Shows::extension, "XFree86-DGA"}, {Shows::root_property, "VFB_IDENT"}}},
+        {"Evilwm",
+         evilwm,
+         Placement::frame_corner,
+         Closing::window_manager_key,
+         "",
+         {{Shows::window_manager, "evilwm"}}},
+        {"XwaylandUnderWeston",
+         xwayland,
+         Placement::by_manager,
+         Closing::delete_window,
+         "",
+         {{Shows::atom, "_XWAYLAND_ALLOW_COMMITS"}, {Shows::window_manager, "Weston WM"}}},
     };
     return table;
 }

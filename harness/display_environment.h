@@ -20,6 +20,7 @@ struct RunningEnvironment {
     std::vector<std::string> client_env; // e.g. the Mesa driver to use
     std::vector<Xvfb> servers;           // outermost first
     std::vector<Child> helpers;          // window manager, forward
+    std::string forward_log;             // where the TCP forward logs its connections; empty without one
 };
 
 // Where the window's requested place (100, 100) must end up.
@@ -29,17 +30,39 @@ enum class Placement : unsigned char {
     by_manager,   // a manager that places windows itself: framed and taken in (WM_STATE) instead
 };
 
+// What a server, or the way to it, shows about itself, so that a test can
+// tell it from the plain Xvfb every other test runs on.
+enum class Shows : unsigned char {
+    extension,          // `name`, or one of "A|B", is among the server's extensions
+    root_property,      // the root window has a property `name`
+    atom,               // the server has an atom `name`, as its own code interns it
+    window_manager,     // a manager's EWMH check window is named `name` (_NET_WM_NAME)
+    outer_window_class, // a top-level window of class `name` on the outer server: the nested one's
+    tcp_forward,        // a client of the display is connected over TCP to the forward, which accepted it
+};
+
+struct Evidence {
+    Shows what;
+    const char* name;
+};
+
 struct DisplayEnvironment {
     const char* name;
     // Starts it in `work_dir`; throws std::runtime_error when it cannot.
     RunningEnvironment (*start)(const std::string& work_dir);
     Placement placement;
     Closing closing;
-    const char* renderer; // what GL_RENDERER must contain there; empty for the default
+    const char* renderer;           // what GL_RENDERER must contain there; empty for the default
+    std::vector<Evidence> evidence; // what the server or the connection to it must show
 };
 
 // The environments in which both programs must work.
 const std::vector<DisplayEnvironment>& working_environments();
+
+// Empty when the running environment shows `evidence`, waiting a few
+// seconds for it (a window manager sets its markers after it starts);
+// otherwise what it shows instead.
+std::string check_evidence(const RunningEnvironment& environment, const Evidence& evidence);
 
 // Ends the helpers, then the servers, innermost first. Safe to call twice.
 void stop_environment(RunningEnvironment& environment);

@@ -47,7 +47,7 @@ bool reachable(const std::string& display)
 
 } // namespace
 
-TcpForward start_tcp_forward(const std::string& local_display)
+TcpForward start_tcp_forward(const std::string& local_display, const std::string& log_path)
 {
     const std::string socket_path = "/tmp/.X11-unix/X" + local_display.substr(1);
     // Another process may take the port between the look and socat's bind;
@@ -56,9 +56,13 @@ TcpForward start_tcp_forward(const std::string& local_display)
         const int port = free_loopback_port();
         TcpForward result;
         result.display = "127.0.0.1:" + std::to_string(port - 6000);
-        result.forward = spawn({"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
-                                "UNIX-CONNECT:" + socket_path},
-                               "");
+        std::vector<std::string> command = {"socat"};
+        if (!log_path.empty()) {
+            command.insert(command.end(), {"-d", "-d"}); // notices, among them each accepted connection
+        }
+        command.insert(command.end(), {"TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+                                       "UNIX-CONNECT:" + socket_path});
+        result.forward = spawn(command, "", log_path);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < deadline) {
             if (wait_for_exit(result.forward, std::chrono::milliseconds(0)).has_value()) {
@@ -72,4 +76,16 @@ TcpForward start_tcp_forward(const std::string& local_display)
         kill_child(result.forward);
     }
     throw std::runtime_error("no TCP forward to " + local_display + " could be set up");
+}
+
+std::vector<std::string> accepted_connections(const std::string& log_path)
+{
+    const std::string accepting = "accepting connection from ";
+    const std::string log = read_file(log_path);
+    std::vector<std::string> connections;
+    for (auto at = log.find(accepting); at != std::string::npos; at = log.find(accepting, at + 1)) {
+        const auto start = at + accepting.size();
+        connections.push_back(log.substr(start, log.find('\n', start) - start));
+    }
+    return connections;
 }

@@ -3,7 +3,9 @@
 // gives it, a nested server, a VNC server and a real window manager (see
 // harness/display_environment.cpp). In each: the picture at the start size
 // and after a resize, the window's title, size and place, closing it as
-// that environment closes windows, and the probe.
+// that environment closes windows, and the probe. Each test first checks
+// that it runs where it says, by what the server or the connection to it
+// shows, so that a plain Xvfb standing in for an environment fails them.
 
 // Before any X header: Xlib's None and Bool macros break gtest.
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include "await_frame.h"
 #include "display_environment.h"
 #include "gl_info.h"
+#include "tcp_forward.h"
 #include "viewer_fixture.h"
 #include "x_window.h"
 #include "xtest_input.h"
@@ -38,6 +41,7 @@ protected:
         work_dir = make_temp_dir("halvorinde-environment-");
         environment = GetParam().start(work_dir);
         dpy = open_display(environment.x_display);
+        ASSERT_NO_FATAL_FAILURE(expect_where_it_says());
     }
 
     void TearDown() override
@@ -50,9 +54,48 @@ protected:
         std::filesystem::remove_all(work_dir);
     }
 
+    void expect_where_it_says()
+    {
+        const DisplayEnvironment& expected = GetParam();
+        ASSERT_FALSE(expected.evidence.empty() && *expected.renderer == '\0')
+            << "the table names nothing that tells this environment from a plain Xvfb";
+        std::string faults;
+        for (const Evidence& evidence : expected.evidence) {
+            const std::string fault = check_evidence(environment, evidence);
+            faults += fault.empty() ? "" : "\n" + fault;
+        }
+        if (*expected.renderer != '\0') {
+            // What a client with the environment's settings gets, so a silent
+            // fall-back to the default driver is noticed.
+            for (const std::string& entry : environment.client_env) {
+                const auto equals = entry.find('=');
+                setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+            }
+            const std::string renderer = gl_renderer(environment.display);
+            if (renderer.find(expected.renderer) == std::string::npos) {
+                faults += "\nthe renderer is " + renderer + ", not " + expected.renderer;
+            }
+        }
+        ASSERT_EQ(faults, "") << "this is not " << expected.name;
+    }
+
     void start(const std::string& path)
     {
+        if (!environment.forward_log.empty()) {
+            forwarded_before = accepted_connections(environment.forward_log).size();
+        }
         program = spawn({path}, environment.display, work_dir + "/stderr.txt", environment.client_env);
+    }
+
+    // Where the display is a TCP forward, the program's own connection went
+    // through it: no other client uses the forward while the program runs.
+    void expect_connected_through_forward()
+    {
+        if (!environment.forward_log.empty()) {
+            EXPECT_GT(accepted_connections(environment.forward_log).size(), forwarded_before)
+                << "the program did not connect through the TCP forward; its log:\n"
+                << read_file(environment.forward_log);
+        }
     }
 
     void start_viewer()
@@ -60,6 +103,7 @@ protected:
         start(viewer_path());
         window = wait_for_window(dpy, "Halvorinde", std::chrono::seconds(30));
         ASSERT_NE(window, 0U) << "no window titled \"Halvorinde\"; the viewer's stderr:\n" << program_stderr();
+        expect_connected_through_forward();
     }
 
     void expect_frame(int width, int height, long min_interior)
@@ -87,6 +131,7 @@ protected:
     Display* dpy = nullptr;
     Child program;
     Window window = 0;
+    size_t forwarded_before = 0;
 };
 
 // The window's top-level ancestor: a manager's frame, or the window itself.
@@ -132,16 +177,6 @@ long wm_state(Display* dpy, Window window)
 
 TEST_P(InEnvironment, ViewerShowsTheSceneAtStartAndAfterAResize)
 {
-    const std::string renderer = GetParam().renderer;
-    if (!renderer.empty()) {
-        // What a client with the environment's settings gets, so a silent
-        // fall-back to the default driver is noticed.
-        for (const std::string& entry : environment.client_env) {
-            const auto equals = entry.find('=');
-            setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
-        }
-        EXPECT_NE(gl_renderer(environment.display).find(renderer), std::string::npos);
-    }
     ASSERT_NO_FATAL_FAILURE(start_viewer());
     EXPECT_EQ(window_title(dpy, window), "Halvorinde");
     expect_frame(320, 320, 17000);
@@ -184,6 +219,7 @@ TEST_P(InEnvironment, ProbeExitsZero)
     start(probe_path());
     expect_clean_exit("the probe still runs after 10 s");
     EXPECT_EQ(program_stderr(), "");
+    expect_connected_through_forward();
 }
 
 INSTANTIATE_TEST_SUITE_P(Environments, InEnvironment, ::testing::ValuesIn(working_environments()),

@@ -5,6 +5,8 @@
 #   and a README.txt that names them;
 # - every DLL that an .exe or .dll in it imports (read with OBJDUMP) must be
 #   in it too, or be one that Windows itself provides (the list below);
+# - the programs must be stripped: no debug sections and no symbol table
+#   (OBJDUMP's -t says "no symbols"); the DLLs carry no debug sections either;
 # - in a fresh Wine prefix made with WINEBOOT, with the folder as working
 #   directory and no Wine search path, the Windows test suite TESTS runs
 #   the unpacked programs: the viewer's pixels at its start size, and the
@@ -77,6 +79,21 @@ foreach(binary IN LISTS binaries)
             fail("${binary} imports ${dll}, which is neither in the download nor one Windows provides")
         endif()
     endforeach()
+endforeach()
+
+foreach(binary IN LISTS binaries)
+    execute_process(COMMAND ${OBJDUMP} --section-headers --syms ${folder}/${binary} OUTPUT_VARIABLE dump
+                    RESULT_VARIABLE failed)
+    if(failed)
+        fail("${OBJDUMP} cannot read ${binary}")
+    endif()
+    if(dump MATCHES " (\\.debug_[a-z_]+) ")
+        fail("${binary} is not stripped: it has a ${CMAKE_MATCH_1} section")
+    endif()
+    if(binary MATCHES "[.]exe$" AND NOT dump MATCHES "\nSYMBOL TABLE:\nno symbols\n")
+        string(REGEX MATCH "\nSYMBOL TABLE:\n[^\n]*\n[^\n]*" symbols "${dump}")
+        fail("${binary} is not stripped: it has a symbol table${symbols}")
+    endif()
 endforeach()
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY ${wine_env} ${WINEBOOT} -i
