@@ -42,17 +42,17 @@ enum class Shows : unsigned char {
 };
 
 struct Evidence {
-    Shows what;
-    const char* name;
+    Shows what = Shows::extension;
+    const char* name = "";
 };
 
 struct DisplayEnvironment {
-    const char* name;
+    const char* name = "";
     // Starts it in `work_dir`; throws std::runtime_error when it cannot.
-    RunningEnvironment (*start)(const std::string& work_dir);
-    Placement placement;
-    Closing closing;
-    const char* renderer;           // what GL_RENDERER must contain there; empty for the default
+    RunningEnvironment (*start)(const std::string& work_dir) = nullptr;
+    Placement placement = Placement::client;
+    Closing closing = Closing::delete_window;
+    const char* renderer = "";      // what GL_RENDERER must contain there; empty for the default
     std::vector<Evidence> evidence; // what the server or the connection to it must show
 };
 
