@@ -47,14 +47,11 @@ fetch_freeglut_source() {
 
 # build_freeglut OUT [OPTION...]: freeglut from OUT/freeglut-source built in
 # OUT/freeglut-build and installed in OUT/freeglut, with OPTIONs for CMake
-# (a toolchain, say); built anew when the pinned version or the flags change.
-# It is kept from one commit to the next, so its DLL carries no time (a
-# stripped copy gets SOURCE_DATE_EPOCH's), nor OUT's path.
+# (a toolchain, say); built anew when the pinned version or the OPTIONs change.
 build_freeglut() {
     local out="$1"
     shift
-    local flags=(-DCMAKE_C_FLAGS="-ffile-prefix-map=$out=." -DCMAKE_SHARED_LINKER_FLAGS=-Wl,--no-insert-timestamp)
-    local stamp="$freeglut_version ${flags[*]}"
+    local stamp="$freeglut_version $*"
     [[ "$(cat "$out/freeglut/version" 2>/dev/null)" != "$stamp" ]] || return 0
     rm -rf "$out/freeglut-build" "$out/freeglut"
     # freeglut 3.4.0 asks for CMake 3.0's policies, which CMake 4 no longer
@@ -63,7 +60,7 @@ build_freeglut() {
     # does not warn that it is unused.
     CMAKE_POLICY_VERSION_MINIMUM=3.5 cmake -Wno-deprecated -S "$out/freeglut-source/src" -B "$out/freeglut-build" \
         -DCMAKE_BUILD_TYPE=Release -DFREEGLUT_REPLACE_GLUT=ON -DFREEGLUT_BUILD_DEMOS=OFF \
-        -DFREEGLUT_BUILD_STATIC_LIBS=OFF -DCMAKE_INSTALL_PREFIX="$out/freeglut" "${flags[@]}" "$@" >&2
+        -DFREEGLUT_BUILD_STATIC_LIBS=OFF -DCMAKE_INSTALL_PREFIX="$out/freeglut" "$@" >&2
     cmake --build "$out/freeglut-build" --parallel "$(job_count)" >&2
     cmake --install "$out/freeglut-build" >&2
     echo "$stamp" > "$out/freeglut/version"
@@ -96,7 +93,10 @@ build_windows_download() (
     local toolchain="$root/cmake/mingw-w64-x86_64.cmake"
     fetch_freeglut_source "$out/freeglut-source"
 
-    build_freeglut "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+    # freeglut is kept from one commit to the next, so its DLL carries no
+    # time (stripped in the download, it gets SOURCE_DATE_EPOCH's), nor OUT's path.
+    build_freeglut "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_C_FLAGS="-ffile-prefix-map=$out=." \
+        -DCMAKE_SHARED_LINKER_FLAGS=-Wl,--no-insert-timestamp
 
     cmake -S "$root" -B "$out/halvorinde" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DHALVORINDE_WINDOWS_PREFIXES="$out/freeglut" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
