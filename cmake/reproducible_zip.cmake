@@ -1,8 +1,8 @@
 # Run by CPack after it made the Windows ZIP: makes it again from the same
 # files, so that the same files always give the same bytes. zip -X records
-# no owners and no extra timestamps; the files go in by name, each with
-# SOURCE_DATE_EPOCH's time (the build time where it is not set) and a fixed
-# mode. ZIP keeps local time, so zip runs in UTC.
+# no owners and no extra timestamps; the files go in by name, with a fixed
+# mode and, where SOURCE_DATE_EPOCH is set, its time. ZIP keeps local time,
+# so zip runs in UTC.
 set(files ${CPACK_TEMPORARY_DIRECTORY})
 file(GLOB names LIST_DIRECTORIES false RELATIVE ${files} ${files}/*)
 list(SORT names)
