@@ -61,4 +61,10 @@ endif()
 # Unpacked, the files are where the ZIP is unpacked, not in a folder of their own.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_STRIP_FILES ON)
+# CPack's ZIP keeps the files in the order the folder lists them, with
+# their owners; reproducible_zip.cmake makes it again with a fixed order, times
+# and modes.
+find_program(ZIP zip REQUIRED)
+set(CPACK_HALVORINDE_ZIP ${ZIP})
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/reproducible_zip.cmake)
 include(CPack)

@@ -14,10 +14,11 @@ bench_packages=(gnuplot-nox)
 # the benchmark's smoke run need on top; the display environments the programs
 # are tried in: Xephyr, Xvnc, a TCP forward, evilwm with XTest's keyboard,
 # lavapipe for zink, Xorg's dummy driver, weston with Xwayland; mmdebstrap
-# for the root the by-hand build is tried in; git for the source release's test.
+# for the root the by-hand build is tried in; git for the source release's test;
+# diffoscope to show how two builds of a release file differ.
 test_packages=(git libgtest-dev binutils clang-format clang-tidy cppcheck dpkg-dev file gzip groff-base gnuplot-nox
                lintian xserver-xephyr tigervnc-standalone-server socat evilwm libxtst-dev mesa-vulkan-drivers
-               xserver-xorg-core xserver-xorg-video-dummy weston xwayland mmdebstrap)
+               xserver-xorg-core xserver-xorg-video-dummy weston xwayland mmdebstrap diffoscope-minimal)
 
 # ensure_packages [--allow-unavailable] PACKAGE...: installs those of
 # PACKAGE... that are missing. A package that this release's archive does not
@@ -231,17 +232,44 @@ job_count() {
     nproc 2>/dev/null || echo 2
 }
 
-# build_release ROOT: configures and builds the release preset, its output on stderr.
+# source_date_epoch ROOT: the time that the release files built from the
+# sources in ROOT carry in place of the build time, in seconds since 1970, as
+# Debian's reproducible builds take it: SOURCE_DATE_EPOCH when it is set;
+# else the time of the commit checked out, where ROOT is a git work tree;
+# else the commit's time that git archive wrote into a source release's
+# packaging/source-date-epoch; else the date of packaging/changelog's newest
+# entry, as dpkg-buildpackage takes it.
+source_date_epoch() {
+    local root="$1" stamp=""
+    if [[ -n ${SOURCE_DATE_EPOCH:-} ]]; then
+        echo "$SOURCE_DATE_EPOCH"
+    elif [[ "$(git -C "$root" rev-parse --show-toplevel 2>/dev/null)" == "$(cd "$root" && pwd -P)" ]]; then
+        git -C "$root" log -1 --format=%ct
+    elif stamp="$(cat "$root/packaging/source-date-epoch" 2>/dev/null)" && [[ $stamp =~ ^[0-9]+$ ]]; then
+        echo "$stamp"
+    else
+        dpkg-parsechangelog -l "$root/packaging/changelog" -S Timestamp
+    fi
+}
+
+# build_release ROOT: configures and builds the release preset, its output on
+# stderr. The compilers, linkers and CPack stamp SOURCE_DATE_EPOCH's time
+# where they would stamp the build time.
 build_release() {
-    (cd "$1" && cmake --preset release >&2 && cmake --build --preset release --parallel "$(job_count)" >&2)
+    local epoch
+    epoch="$(source_date_epoch "$1")"
+    (cd "$1" && export SOURCE_DATE_EPOCH="$epoch" && cmake --preset release >&2 &&
+        cmake --build --preset release --parallel "$(job_count)" >&2)
 }
 
 # build_package ROOT: the release build's Debian package, made anew in
 # ROOT/build/release/package; prints its path.
 build_package() {
-    local out="$1/build/release/package"
+    local out="$1/build/release/package" epoch
     build_release "$1"
+    epoch="$(source_date_epoch "$1")"
     rm -f "$out"/*.deb
-    cpack --config "$1/build/release/CPackConfig.cmake" -G DEB -B "$out" >&2
+    # The package's own members get their modes from the umask.
+    (umask 022 && SOURCE_DATE_EPOCH="$epoch" cpack --config "$1/build/release/CPackConfig.cmake" -G DEB -B "$out" >&2)
     ls "$out"/*.deb
 }

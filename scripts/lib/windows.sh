@@ -3,9 +3,10 @@
 # source package, and makes a Wine prefix to run them in.
 
 # The cross compiler, Wine, dpkg-source to unpack and check freeglut,
-# Debian's keys to check the archive's index with, and a small window
-# manager for the tests that resize a Windows program's window.
-windows_packages=(g++-mingw-w64-x86-64 wine wine64 dpkg-dev debian-archive-keyring evilwm)
+# Debian's keys to check the archive's index with, zip to make the download
+# with, and a small window manager for the tests that resize a Windows
+# program's window.
+windows_packages=(g++-mingw-w64-x86-64 wine wine64 dpkg-dev debian-archive-keyring zip evilwm)
 
 # The one freeglut the Windows programs are built against, whatever release
 # the host runs: Debian's source package of this version, from the suite
@@ -46,11 +47,12 @@ fetch_freeglut_source() {
 
 # build_freeglut OUT [OPTION...]: freeglut from OUT/freeglut-source built in
 # OUT/freeglut-build and installed in OUT/freeglut, with OPTIONs for CMake
-# (a toolchain, say); built anew when the pinned version changes.
+# (a toolchain, say); built anew when the pinned version or the OPTIONs change.
 build_freeglut() {
     local out="$1"
     shift
-    [[ "$(cat "$out/freeglut/version" 2>/dev/null)" != "$freeglut_version" ]] || return 0
+    local stamp="$freeglut_version $*"
+    [[ "$(cat "$out/freeglut/version" 2>/dev/null)" != "$stamp" ]] || return 0
     rm -rf "$out/freeglut-build" "$out/freeglut"
     # freeglut 3.4.0 asks for CMake 3.0's policies, which CMake 4 no longer
     # has; it builds the same with 3.5's, without the warning that they too
@@ -61,19 +63,40 @@ build_freeglut() {
         -DFREEGLUT_BUILD_STATIC_LIBS=OFF -DCMAKE_INSTALL_PREFIX="$out/freeglut" "$@" >&2
     cmake --build "$out/freeglut-build" --parallel "$(job_count)" >&2
     cmake --install "$out/freeglut-build" >&2
-    echo "$freeglut_version" > "$out/freeglut/version"
+    echo "$stamp" > "$out/freeglut/version"
 }
 
-# build_windows ROOT OUT: the Windows programs in OUT/halvorinde, freeglut
-# in OUT/freeglut, a Wine prefix in OUT/wine-prefix, and the download,
-# halvorinde-<version>-win64.zip, made anew in OUT/package.
+# build_windows ROOT OUT: the Windows programs and their download (see
+# build_windows_download), and a Wine prefix in OUT/wine-prefix.
 build_windows() {
+    local out="$2"
+    build_windows_download "$@"
+
+    if [[ ! -f "$out/wine-prefix/system.reg" ]]; then
+        local wineboot wineserver
+        wineboot="$(wine_program wineboot)" && wineserver="$(wine_program wineserver)"
+        WINEPREFIX="$out/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= "$wineboot" -i >&2
+        WINEPREFIX="$out/wine-prefix" "$wineserver" -w
+    fi
+}
+
+# build_windows_download ROOT OUT: the Windows programs in OUT/halvorinde,
+# freeglut in OUT/freeglut, and the download, halvorinde-<version>-win64.zip,
+# made anew in OUT/package. The linker, strip and CPack stamp
+# SOURCE_DATE_EPOCH's time where they would stamp the build time; a
+# subshell, so that it is set for this build alone.
+build_windows_download() (
     local root="$1" out="$2" jobs
     jobs="$(job_count)"
+    export SOURCE_DATE_EPOCH
+    SOURCE_DATE_EPOCH="$(source_date_epoch "$root")"
     local toolchain="$root/cmake/mingw-w64-x86_64.cmake"
     fetch_freeglut_source "$out/freeglut-source"
 
-    build_freeglut "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+    # freeglut is kept from one commit to the next, so its DLL carries no
+    # time (stripped in the download, it gets SOURCE_DATE_EPOCH's), nor OUT's path.
+    build_freeglut "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_C_FLAGS="-ffile-prefix-map=$out=." \
+        -DCMAKE_SHARED_LINKER_FLAGS=-Wl,--no-insert-timestamp
 
     cmake -S "$root" -B "$out/halvorinde" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DHALVORINDE_WINDOWS_PREFIXES="$out/freeglut" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
@@ -87,14 +110,7 @@ build_windows() {
     done
     rm -f "$out"/package/*.zip
     cpack --config "$out/halvorinde/CPackConfig.cmake" -G ZIP -B "$out/package" >&2
-
-    if [[ ! -f "$out/wine-prefix/system.reg" ]]; then
-        local wineboot wineserver
-        wineboot="$(wine_program wineboot)" && wineserver="$(wine_program wineserver)"
-        WINEPREFIX="$out/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= "$wineboot" -i >&2
-        WINEPREFIX="$out/wine-prefix" "$wineserver" -w
-    fi
-}
+)
 
 # wine_program NAME: the path of Wine's program NAME (wine, wineserver,
 # wineboot), found as the tests find it.

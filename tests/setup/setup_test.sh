@@ -2,7 +2,8 @@
 # Checks scripts/lib/setup.sh against tables of made-up machines: which
 # Debian mirror debian_mirror reads from a machine's os-release and apt
 # sources, and which apt source line release_source_line gives a fresh root
-# for a suite's index. Nothing of this machine's own apt setup is read.
+# for a suite's index. Nothing of this machine's own apt setup is read. And
+# which SOURCE_DATE_EPOCH source_date_epoch takes for made-up source trees.
 # Usage: setup_test.sh SETUP_SH
 set -euo pipefail
 # shellcheck source=../../scripts/lib/setup.sh
@@ -225,6 +226,36 @@ Suite: oldstable
 Codename: bookworm
 Date: Sat, 11 Jul 2026 10:16:37 UTC
 EOF
+
+# Made-up source trees: a git clone, a source release unpacked inside it
+# (whose commit is not the clone's), and a copy that has neither git nor the
+# time git archive writes.
+epochs="$work/epochs"
+source_tree() {
+    mkdir -p "$1/packaging"
+    printf '%s\n' "$2" >"$1/packaging/source-date-epoch"
+    printf '%s\n' 'halvorinde (1.0.0) unstable; urgency=medium' '' '  * A change.' '' \
+        ' -- A Developer <developer@example.org>  Sat, 14 Nov 2009 22:13:20 +0000' >"$1/packaging/changelog"
+}
+# shellcheck disable=SC2016 # git archive's placeholder, as committed
+source_tree "$epochs/clone" '$Format:%ct$'
+git -C "$epochs/clone" init -q
+git -C "$epochs/clone" add -A
+GIT_COMMITTER_DATE=@1600000000 git -C "$epochs/clone" -c user.name=A -c user.email=a@example.org commit -q -m A
+source_tree "$epochs/clone/build/unpacked" 1500000000
+# shellcheck disable=SC2016
+source_tree "$epochs/copy" '$Format:%ct$'
+
+# epoch_case NAME TREE SOURCE_DATE_EPOCH EXPECTED
+epoch_case() {
+    local out status=0
+    out="$(SOURCE_DATE_EPOCH="$3" source_date_epoch "$2" 2>&1)" || status=$?
+    [[ $status -eq 0 && $out == "$4" ]] || fail "$1: expected $4, got status $status: $out"
+}
+epoch_case set-by-the-caller "$epochs/clone" 1234567890 1234567890
+epoch_case git-clone "$epochs/clone" "" 1600000000
+epoch_case source-release-in-another-clone "$epochs/clone/build/unpacked" "" 1500000000
+epoch_case copy-takes-the-changelog "$epochs/copy" "" 1258236800
 
 if [[ $failures -ne 0 ]]; then
     echo "$failures case(s) failed"

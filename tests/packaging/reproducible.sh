@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Builds each release file a second time and checks that it has the same
+# bytes as the first: the Debian package DEB and the Windows download in
+# WINDOWS_DIR, as scripts/test made them, again from a clone of the same
+# commit at another path, later and under another umask; and the source
+# tarball, made once from SOURCE_DIR and once from the clone. A difference is
+# shown with diffoscope (DIFFOSCOPE). The work tree's uncommitted changes go
+# into the clone too, so that both builds have the same sources. WINDOWS_DIR
+# is "" where the Windows programs were not built. The tarball must also
+# carry the commit's time, which a build from it takes as SOURCE_DATE_EPOCH.
+# Usage: reproducible.sh SOURCE_DIR DEB WINDOWS_DIR WORK_DIR DIFFOSCOPE
+set -euo pipefail
+source_dir="$1" deb="$2" windows_dir="$3" work="$4" diffoscope="$5"
+# shellcheck source=../../scripts/lib/setup.sh
+source "$source_dir/scripts/lib/setup.sh"
+# shellcheck source=../../scripts/lib/windows.sh
+source "$source_dir/scripts/lib/windows.sh"
+# It runs beside the rest of the suite: two cores, as ctest is told.
+job_count() { echo 2; }
+failures=0
+
+# same NAME FIRST SECOND: FIRST and SECOND have the same bytes, or the
+# report of how they differ.
+same() {
+    if cmp -s "$2" "$3"; then
+        echo "$1: the same bytes"
+        return 0
+    fi
+    echo "FAIL: two builds of $1 differ:"
+    "$diffoscope" --text - --max-text-report-size 200000 "$2" "$3" || true
+    failures=$((failures + 1))
+}
+
+rm -rf "$work"
+mkdir -p "$work/first" "$work/second"
+first_tarball="$("$source_dir/scripts/source-release" "$work/first" | tail -n 1)"
+
+clone="$work/second/another/path/halvorinde"
+git clone -q "$source_dir" "$clone"
+git -C "$clone" checkout -q --detach "$(git -C "$source_dir" rev-parse HEAD)"
+git -C "$source_dir" diff --binary HEAD > "$work/uncommitted.diff"
+if [[ -s "$work/uncommitted.diff" ]]; then
+    git -C "$clone" apply "$work/uncommitted.diff"
+fi
+
+# Files made with a umask of 077 would not be readable by others.
+umask 077
+second_deb="$(build_package "$clone")"
+same "the Debian package" "$deb" "$second_deb"
+if [[ -n $windows_dir ]]; then
+    # The pinned freeglut source as it was fetched and checked, not fetched again.
+    mkdir -p "$clone/build/windows"
+    cp -a "$windows_dir/freeglut-source" "$clone/build/windows/"
+    build_windows_download "$clone" "$clone/build/windows"
+    same "the Windows download" "$windows_dir"/package/halvorinde-*-win64.zip "$clone"/build/windows/package/*.zip
+fi
+umask 022
+second_tarball="$("$clone/scripts/source-release" "$work/second" | tail -n 1)"
+same "the source tarball" "$first_tarball" "$second_tarball"
+
+commit_time="$(git -C "$source_dir" log -1 --format=%ct)"
+mkdir "$work/unpacked"
+tar -xzf "$second_tarball" -C "$work/unpacked"
+tarball_time="$(SOURCE_DATE_EPOCH='' source_date_epoch "$work/unpacked"/*/)"
+if [[ $tarball_time != "$commit_time" ]]; then
+    echo "FAIL: a build from the source tarball takes $tarball_time as SOURCE_DATE_EPOCH, not the commit's $commit_time"
+    failures=$((failures + 1))
+fi
+
+if [[ $failures -ne 0 ]]; then
+    echo "$failures release file(s) not reproducible; the builds are kept in $work"
+    exit 1
+fi
+rm -rf "$work"
+echo "All release files are reproducible"
