@@ -13,8 +13,13 @@ find_program(DPKG_BUILDFLAGS dpkg-buildflags REQUIRED)
 # DEB_<flags>_MAINT_STRIP drops -g and -O2, dpkg-buildflags' own way.
 # Run from the source folder, so that its file-prefix map keeps our paths
 # out of the binaries.
+# A cross build asks for the flags of the architecture it builds for.
+set(host_arch "")
+if(HALVORINDE_DEBIAN_ARCH)
+    set(host_arch DEB_HOST_ARCH=${HALVORINDE_DEBIAN_ARCH})
+endif()
 function(debian_build_flags kind out)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${host_arch} DEB_BUILD_MAINT_OPTIONS=hardening=+all
                             "DEB_${kind}_MAINT_STRIP=-g -O2" ${DPKG_BUILDFLAGS} --get ${kind}
                     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE flags
                     OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)

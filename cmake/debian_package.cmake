@@ -52,6 +52,17 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${HALVORINDE_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(HALVORINDE_DEBIAN_ARCH)
+    # A cross build: dpkg-shlibdeps reads the arm64 root's libraries and its
+    # dpkg database, whose file lists name the files where they are in the
+    # root (scripts/lib/arm64.sh), and takes the target's objdump.
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${HALVORINDE_DEBIAN_ARCH})
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_SYSROOT}/lib/${CMAKE_LIBRARY_ARCHITECTURE}
+        ${CMAKE_SYSROOT}/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
+    set(CPACK_HALVORINDE_HOST_ARCH ${HALVORINDE_DEBIAN_ARCH})
+    set(CPACK_HALVORINDE_ADMINDIR ${CMAKE_SYSROOT}/var/lib/dpkg)
+    set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/debian_cross.cmake)
+endif()
 # CPack puts the summary first and indents this below it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Halvorinde opens a 320x320 GLUT window and shows one smooth-shaded
 triangle in a 45 degree perspective that follows every resize.

@@ -252,24 +252,27 @@ source_date_epoch() {
     fi
 }
 
-# build_release ROOT: configures and builds the release preset, its output on
-# stderr. The compilers, linkers and CPack stamp SOURCE_DATE_EPOCH's time
-# where they would stamp the build time.
+# build_release ROOT [PRESET [CMAKE-OPTION...]]: configures and builds the
+# release preset (or PRESET, another release build), its output on stderr.
+# The compilers, linkers and CPack stamp SOURCE_DATE_EPOCH's time where they
+# would stamp the build time.
 build_release() {
-    local epoch
-    epoch="$(source_date_epoch "$1")"
-    (cd "$1" && export SOURCE_DATE_EPOCH="$epoch" && cmake --preset release >&2 &&
-        cmake --build --preset release --parallel "$(job_count)" >&2)
+    local root="$1" preset="${2:-release}" epoch
+    epoch="$(source_date_epoch "$root")"
+    (cd "$root" && export SOURCE_DATE_EPOCH="$epoch" && cmake --preset "$preset" "${@:3}" >&2 &&
+        cmake --build --preset "$preset" --parallel "$(job_count)" >&2)
 }
 
-# build_package ROOT: the release build's Debian package, made anew in
-# ROOT/build/release/package; prints its path.
+# build_package ROOT [PRESET [CMAKE-OPTION...]]: the release build's Debian
+# package, made anew in ROOT/build/release/package (or PRESET's build
+# folder); prints its path.
 build_package() {
-    local out="$1/build/release/package" epoch
-    build_release "$1"
-    epoch="$(source_date_epoch "$1")"
-    rm -f "$out"/*.deb
+    local root="$1" preset="${2:-release}" build epoch
+    build="$root/build/$preset"
+    build_release "$@"
+    epoch="$(source_date_epoch "$root")"
+    rm -f "$build"/package/*.deb
     # The package's own members get their modes from the umask.
-    (umask 022 && SOURCE_DATE_EPOCH="$epoch" cpack --config "$1/build/release/CPackConfig.cmake" -G DEB -B "$out" >&2)
-    ls "$out"/*.deb
+    (umask 022 && SOURCE_DATE_EPOCH="$epoch" cpack --config "$build/CPackConfig.cmake" -G DEB -B "$build/package" >&2)
+    ls "$build"/package/*.deb
 }
