@@ -113,6 +113,11 @@ void OnXvfb::start(const std::string& program_path, const std::vector<std::strin
     env.insert(env.end(), extra_env.begin(), extra_env.end());
     program = spawn(argv, server.display, work_dir + "/stderr.txt", env);
 #else
+#ifdef HALVORINDE_EMULATOR
+    // Another architecture's program: qemu-user runs it on that
+    // architecture's root, with no binfmt handler needed.
+    argv.insert(argv.begin(), {HALVORINDE_EMULATOR, "-L", HALVORINDE_EMULATOR_ROOT});
+#endif
     program = spawn(argv, server.display, work_dir + "/stderr.txt", extra_env);
 #endif
 }
