@@ -57,8 +57,10 @@ if(HALVORINDE_DEBIAN_ARCH)
     # dpkg database, whose file lists name the files where they are in the
     # root (scripts/lib/arm64.sh), and takes the target's objdump.
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${HALVORINDE_DEBIAN_ARCH})
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_SYSROOT}/lib/${CMAKE_LIBRARY_ARCHITECTURE}
-        ${CMAKE_SYSROOT}/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
+    # /usr/lib first: where /lib is a link into it (merged /usr), the
+    # libraries are then found under the path their package gives.
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_SYSROOT}/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}
+        ${CMAKE_SYSROOT}/lib/${CMAKE_LIBRARY_ARCHITECTURE})
     set(CPACK_HALVORINDE_HOST_ARCH ${HALVORINDE_DEBIAN_ARCH})
     set(CPACK_HALVORINDE_ADMINDIR ${CMAKE_SYSROOT}/var/lib/dpkg)
     set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/debian_cross.cmake)

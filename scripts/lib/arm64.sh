@@ -36,6 +36,12 @@ ensure_arm64_root() {
     # Only unpacked, so that no arm64 maintainer script, and no emulator, runs.
     mmdebstrap --quiet --variant=extract --arch=arm64 --skip=cleanup/apt/cache \
         --include="$(arm64_root_packages | tr ' ' ',')" "${source#* }" "$sysroot.new" "$line" >&2
+    # A merged-/usr release (Debian 13 on) ships nothing in /lib, /bin and
+    # /sbin; they are links into /usr, which the extract variant leaves out.
+    local dir
+    for dir in bin sbin lib; do
+        [[ -e $sysroot.new/$dir ]] || ln -s "usr/$dir" "$sysroot.new/$dir"
+    done
     write_arm64_dpkg_database "$sysroot.new" "$sysroot"
     rm -f "$sysroot.new"/var/cache/apt/archives/*.deb
     mv "$sysroot.new" "$sysroot"
