@@ -21,28 +21,34 @@ arm64_root_packages() {
 # when what it holds would change. Prints its path.
 ensure_arm64_root() {
     local sysroot="$1/build/arm64-sysroot" source wanted
-    source="$(debian_source)"
+    source="$(debian_source)" || return 1
     wanted="${source#* } $(arm64_root_packages) $sysroot"
     if [[ -d $sysroot && "$(cat "$sysroot.made-of" 2>/dev/null)" == "$wanted" ]]; then
         echo "$sysroot"
         return 0
     fi
-    rm -rf "$sysroot" "$sysroot.new" "$sysroot.made-of"
+    # mmdebstrap unpacks as root (through sudo for a user); the root is then
+    # handed to the user, so that the scripts can make it again or remove it.
+    local as_root=()
+    [[ $EUID -eq 0 ]] || as_root=(sudo)
+    "${as_root[@]}" rm -rf "$sysroot.new" || return 1
+    rm -rf "$sysroot" "$sysroot.made-of" || return 1
     mkdir -p "$sysroot.new"
     local index line
     index="$(mktemp -d)"
     line="$(root_source_line "${source%% *}" "${source#* }" "$index")" || { rm -rf "$index"; return 1; }
     rm -rf "$index"
     # Only unpacked, so that no arm64 maintainer script, and no emulator, runs.
-    mmdebstrap --quiet --variant=extract --arch=arm64 --skip=cleanup/apt/cache \
-        --include="$(arm64_root_packages | tr ' ' ',')" "${source#* }" "$sysroot.new" "$line" >&2
+    "${as_root[@]}" mmdebstrap --quiet --mode=root --variant=extract --arch=arm64 --skip=cleanup/apt/cache \
+        --include="$(arm64_root_packages | tr ' ' ',')" "${source#* }" "$sysroot.new" "$line" >&2 || return 1
+    [[ $EUID -eq 0 ]] || sudo chown -R "$(id -u):$(id -g)" "$sysroot.new" || return 1
     # A merged-/usr release (Debian 13 on) ships nothing in /lib, /bin and
     # /sbin; they are links into /usr, which the extract variant leaves out.
     local dir
     for dir in bin sbin lib; do
         [[ -e $sysroot.new/$dir ]] || ln -s "usr/$dir" "$sysroot.new/$dir"
     done
-    write_arm64_dpkg_database "$sysroot.new" "$sysroot"
+    write_arm64_dpkg_database "$sysroot.new" "$sysroot" || return 1
     rm -f "$sysroot.new"/var/cache/apt/archives/*.deb
     mv "$sysroot.new" "$sysroot"
     echo "$wanted" >"$sysroot.made-of"
@@ -62,13 +68,15 @@ write_arm64_dpkg_database() {
     echo 1 >"$db/info/format"
     control="$(mktemp -d)"
     for deb in "$new"/var/cache/apt/archives/*.deb; do
-        name="$(dpkg-deb -f "$deb" Package)"
+        [[ -f $deb ]] || { echo "No package was unpacked in $new" >&2; return 1; }
+        name="$(dpkg-deb -f "$deb" Package)" || return 1
         # dpkg names the files of a foreign Multi-Arch: same package with its architecture.
         [[ "$(dpkg-deb -f "$deb" Multi-Arch)" != same ]] || name="$name:arm64"
         { dpkg-deb -f "$deb" && echo "Status: install ok installed" && echo; } >>"$db/status"
-        dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e "s|^\./|$root/|" -e 's|/$||' >"$db/info/$name.list"
+        dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e "s|^\./|$root/|" -e 's|/$||' >"$db/info/$name.list" ||
+            return 1
         rm -rf "${control:?}"/*
-        dpkg-deb -e "$deb" "$control"
+        dpkg-deb -e "$deb" "$control" || return 1
         for file in shlibs symbols; do
             [[ ! -f $control/$file ]] || cp "$control/$file" "$db/info/$name.$file"
         done
@@ -81,6 +89,7 @@ write_arm64_dpkg_database() {
 # prints its path.
 build_arm64_package() {
     local sysroot
-    sysroot="$(ensure_arm64_root "$1")"
+    # Called in $(...), where set -e does not hold: each step says if it failed.
+    sysroot="$(ensure_arm64_root "$1")" || return 1
     build_package "$1" release-arm64 -DHALVORINDE_ARM64_SYSROOT="$sysroot"
 }
