@@ -11,16 +11,19 @@
 // How a user closes a window there.
 enum class Closing : unsigned char {
     delete_window,      // no window manager: WM_DELETE_WINDOW, as one would send it
-    window_manager_key, // the manager's own close key, pressed through XTest
+    window_manager_key, // the manager's own close keys (`close_keys`), pressed through XTest
+    net_close_window,   // EWMH _NET_CLOSE_WINDOW to the root, as a shell's taskbar or overview asks
+    manager_command,    // the manager's own close command (`close_command`), on the focused window
 };
 
 struct RunningEnvironment {
-    std::string display;                 // what the programs get as DISPLAY
-    std::string x_display;               // a local connection to the same screen, for looking at it
-    std::vector<std::string> client_env; // e.g. the Mesa driver to use
-    std::vector<Xvfb> servers;           // outermost first
-    std::vector<Child> helpers;          // window manager, forward
-    std::string forward_log;             // where the TCP forward logs its connections; empty without one
+    std::string display;                    // what the programs get as DISPLAY
+    std::string x_display;                  // a local connection to the same screen, for looking at it
+    std::vector<std::string> client_env;    // e.g. the Mesa driver to use
+    std::vector<Xvfb> servers;              // outermost first
+    std::vector<Child> helpers;             // window manager, forward
+    std::string forward_log;                // where the TCP forward logs its connections; empty without one
+    std::vector<std::string> close_command; // for Closing::manager_command, e.g. the manager's IPC client
 };
 
 // Where the window's requested place (100, 100) must end up.
@@ -28,6 +31,7 @@ enum class Placement : unsigned char {
     client,       // no window manager: the window itself is there
     frame_corner, // a manager's frame, its outer corner there (ICCCM, NorthWest gravity)
     by_manager,   // a manager that places windows itself: framed and taken in (WM_STATE) instead
+    centred,      // a manager that centres new windows: its frame in the middle of the screen
 };
 
 // What a server, or the way to it, shows about itself, so that a test can
@@ -52,8 +56,9 @@ struct DisplayEnvironment {
     RunningEnvironment (*start)(const std::string& work_dir) = nullptr;
     Placement placement = Placement::client;
     Closing closing = Closing::delete_window;
-    const char* renderer = "";      // what GL_RENDERER must contain there; empty for the default
-    std::vector<Evidence> evidence; // what the server or the connection to it must show
+    std::vector<std::string> close_keys; // for Closing::window_manager_key, keysym names in press order
+    const char* renderer = "";           // what GL_RENDERER must contain there; empty for the default
+    std::vector<Evidence> evidence;      // what the server or the connection to it must show
 };
 
 // The environments in which both programs must work.

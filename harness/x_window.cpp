@@ -223,3 +223,16 @@ void send_delete_window(Display* dpy, Window window)
     XSendEvent(dpy, window, False, NoEventMask, &event);
     XFlush(dpy);
 }
+
+void send_net_close_window(Display* dpy, Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(dpy, "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2; // source indication: a pager, taskbar or other direct user action
+    XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+    XFlush(dpy);
+}

@@ -54,3 +54,7 @@ Child start_evilwm(const std::string& program, const std::string& display, const
 
 // Sends WM_DELETE_WINDOW the way a window manager asks a client to close.
 void send_delete_window(Display* dpy, Window window);
+
+// Asks the window manager to close the window (EWMH _NET_CLOSE_WINDOW), as
+// a taskbar or a shell's overview does; the manager then closes it its way.
+void send_net_close_window(Display* dpy, Window window);

@@ -190,6 +190,12 @@ TEST_P(InEnvironment, ViewerShowsTheSceneAtStartAndAfterAResize)
     }
     if (placement == Placement::by_manager) {
         EXPECT_EQ(wm_state(dpy, window), NormalState) << "the window manager did not take the window in";
+    } else if (placement == Placement::centred) {
+        // Within a pixel: an odd difference has no exact middle.
+        const WindowGeometry place = window_geometry(dpy, frame);
+        const WindowGeometry screen = window_geometry(dpy, DefaultRootWindow(dpy));
+        EXPECT_NEAR(place.x, (screen.width - place.width) / 2, 1) << "frame " << place.width << " wide";
+        EXPECT_NEAR(place.y, (screen.height - place.height) / 2, 1) << "frame " << place.height << " high";
     } else {
         // The outer corner, border included, relative to the root.
         const WindowGeometry place = window_geometry(dpy, placement == Placement::client ? window : frame);
@@ -205,11 +211,26 @@ TEST_P(InEnvironment, ClosingTheWindowEndsTheViewerWithStatusZero)
     ASSERT_NO_FATAL_FAILURE(start_viewer());
     // Closed once it shows its picture, as a user would.
     expect_frame(320, 320, 17000);
-    if (GetParam().closing == Closing::window_manager_key) {
-        point_at(dpy, window);
-        press_keys(dpy, {"Control_L", "Alt_L", "Escape"});
-    } else {
+    switch (GetParam().closing) {
+    case Closing::delete_window:
         send_delete_window(dpy, window);
+        break;
+    case Closing::window_manager_key:
+        point_at(dpy, window);
+        press_keys(dpy, GetParam().close_keys);
+        break;
+    case Closing::net_close_window:
+        send_net_close_window(dpy, window);
+        break;
+    case Closing::manager_command: {
+        Child command = spawn(environment.close_command, environment.display, work_dir + "/close-stderr.txt",
+                              environment.client_env);
+        const auto status = wait_for_exit(command, std::chrono::seconds(10));
+        kill_child(command);
+        ASSERT_TRUE(status.has_value() && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+            << environment.close_command.front() << " failed: " << read_file(work_dir + "/close-stderr.txt");
+        break;
+    }
     }
     expect_clean_exit("the viewer still runs 10 s after being closed");
 }
