@@ -78,8 +78,16 @@ ensure_packages() {
     fi
     [[ ${#available[@]} -eq 0 ]] && return 0
     echo "Installing: ${available[*]}" >&2
-    if ! DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -q \
-        --no-install-recommends "${available[@]}" >&2; then
+    # On a terminal apt shows what it will install, with the download size,
+    # and asks, as it does for anyone; with no terminal, or in CI, it goes
+    # on. No package's own questions either way: debconf takes the defaults
+    # (set through env, which sudo does not strip).
+    local confirm=(-y)
+    if [[ -t 0 && -t 2 && ${CI:-} != true ]]; then
+        confirm=()
+    fi
+    if ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install \
+        "${confirm[@]}" -q --no-install-recommends "${available[@]}" >&2; then
         echo "Could not install: ${available[*]}" >&2
         exit 1
     fi

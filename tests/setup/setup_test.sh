@@ -3,7 +3,8 @@
 # Debian mirror debian_mirror reads from a machine's os-release and apt
 # sources, and which apt source line release_source_line gives a fresh root
 # for a suite's index. Nothing of this machine's own apt setup is read. And
-# which SOURCE_DATE_EPOCH source_date_epoch takes for made-up source trees.
+# which SOURCE_DATE_EPOCH source_date_epoch takes for made-up source trees;
+# and whether ensure_packages lets apt ask before it installs.
 # Usage: setup_test.sh SETUP_SH
 set -euo pipefail
 # shellcheck source=../../scripts/lib/setup.sh
@@ -256,6 +257,36 @@ epoch_case set-by-the-caller "$epochs/clone" 1234567890 1234567890
 epoch_case git-clone "$epochs/clone" "" 1600000000
 epoch_case source-release-in-another-clone "$epochs/clone/build/unpacked" "" 1500000000
 epoch_case copy-takes-the-changelog "$epochs/copy" "" 1258236800
+
+# A machine that lacks one package, with apt stubbed: which options the
+# install gets, with and without a terminal (from script(1)) and in CI.
+stubs="$work/stubs"
+mkdir -p "$stubs"
+printf '#!/bin/sh\nexit 1\n' >"$stubs/dpkg-query"
+printf '#!/bin/sh\necho "  Candidate: 1.0"\n' >"$stubs/apt-cache"
+printf '#!/bin/sh\necho "DEBIAN_FRONTEND=$DEBIAN_FRONTEND $*" >>"%s/apt-get.log"\n' "$work" >"$stubs/apt-get"
+chmod +x "$stubs"/*
+# install_case NAME EXPECTED COMMAND...: COMMAND runs ensure_packages for the
+# one package; EXPECTED is "asks" or "goes on".
+install_case() {
+    local name="$1" expected="$2" logged
+    shift 2
+    rm -f "$work/apt-get.log"
+    PATH="$stubs:$PATH" "$@" >"$work/install.out" 2>&1 </dev/null ||
+        fail "$name: ensure_packages failed: $(cat "$work/install.out")"
+    logged="$(grep ' install ' "$work/apt-get.log" 2>/dev/null)" || logged=""
+    if [[ $logged != DEBIAN_FRONTEND=noninteractive* ]]; then
+        fail "$name: apt-get install was not run without package questions: '$logged'"
+    elif [[ $expected == asks && " $logged " == *" -y "* ]]; then
+        fail "$name: expected apt to ask, it was told yes: $logged"
+    elif [[ $expected == "goes on" && " $logged " != *" -y "* ]]; then
+        fail "$name: expected apt to go on without asking: $logged"
+    fi
+}
+ensure="source '$1'; ensure_packages some-package"
+install_case no-terminal "goes on" env -u CI bash -c "$ensure"
+install_case terminal asks env -u CI script -qec "bash -c \"$ensure\"" /dev/null
+install_case terminal-in-ci "goes on" env CI=true script -qec "bash -c \"$ensure\"" /dev/null
 
 if [[ $failures -ne 0 ]]; then
     echo "$failures case(s) failed"
