@@ -194,8 +194,10 @@ TEST_P(InEnvironment, ViewerShowsTheSceneAtStartAndAfterAResize)
         // Within a pixel: an odd difference has no exact middle.
         const WindowGeometry place = window_geometry(dpy, frame);
         const WindowGeometry screen = window_geometry(dpy, DefaultRootWindow(dpy));
-        EXPECT_NEAR(place.x, (screen.width - place.width) / 2, 1) << "frame " << place.width << " wide";
-        EXPECT_NEAR(place.y, (screen.height - place.height) / 2, 1) << "frame " << place.height << " high";
+        EXPECT_LE(std::abs(2 * place.x - (screen.width - place.width)), 1)
+            << "frame at x " << place.x << ", " << place.width << " wide";
+        EXPECT_LE(std::abs(2 * place.y - (screen.height - place.height)), 1)
+            << "frame at y " << place.y << ", " << place.height << " high";
     } else {
         // The outer corner, border included, relative to the root.
         const WindowGeometry place = window_geometry(dpy, placement == Placement::client ? window : frame);
