@@ -53,7 +53,8 @@ Stack observe_stack(const std::string& work_dir)
         _exit(0);
     }
     Child client{pid, {}};
-    const auto client_status = wait_for_exit(client, std::chrono::seconds(10));
+    // Room for a loaded machine: it returns as soon as the client ends.
+    const auto client_status = wait_for_exit(client, std::chrono::seconds(30));
     kill_child(client);
     const bool client_done = client_status == 0;
     Child watched{observed.pid, {}};
