@@ -51,9 +51,6 @@ std::vector<std::string> child_environment(const std::string& display, const std
     return env;
 }
 
-namespace {
-
-// The first executable `name` in $PATH, or `name` itself when there is none.
 std::string find_on_path(const std::string& name)
 {
     const char* path = std::getenv("PATH");
@@ -66,8 +63,6 @@ std::string find_on_path(const std::string& name)
     }
     return name;
 }
-
-} // namespace
 
 // cppcheck-suppress constParameterReference ; execve takes char*, which only a non-const string gives
 std::vector<char*> pointers_to(std::vector<std::string>& strings)
@@ -146,6 +141,21 @@ std::optional<int> wait_for_exit(Child& child, std::chrono::microseconds timeout
             return std::nullopt;
         }
         std::this_thread::sleep_for(poll);
+    }
+}
+
+bool wait_while_running(Child& child, std::chrono::milliseconds timeout, const std::function<bool()>& ready)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (ready()) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline ||
+            wait_for_exit(child, std::chrono::milliseconds(0)).has_value()) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 

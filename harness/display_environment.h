@@ -29,7 +29,7 @@ struct RunningEnvironment {
 // Where the window's requested place (100, 100) must end up.
 enum class Placement : unsigned char {
     client,       // no window manager: the window itself is there
-    frame_corner, // a manager's frame, its outer corner there (ICCCM, NorthWest gravity)
+    frame_corner, // a manager's frame, the outer corner it shows there (ICCCM, NorthWest gravity)
     by_manager,   // a manager that places windows itself: framed and taken in (WM_STATE) instead
     centred,      // a manager that centres new windows: its frame in the middle of the screen
 };

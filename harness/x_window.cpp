@@ -3,8 +3,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <cstring>
+#include <pwd.h>
 #include <stdexcept>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -193,6 +196,24 @@ bool wait_for_window_manager(Display* dpy, std::chrono::milliseconds timeout)
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void admit_local_user(const std::string& display, const std::string& xauthority, const std::string& work_dir,
+                      std::chrono::milliseconds timeout)
+{
+    const passwd* user = getpwuid(geteuid());
+    if (user == nullptr) {
+        throw std::runtime_error("this process's user has no name to admit to " + display);
+    }
+    const std::string log = work_dir + "/xhost-stderr.txt";
+    Child xhost =
+        spawn({"xhost", std::string("+si:localuser:") + user->pw_name}, display, log, {"XAUTHORITY=" + xauthority});
+    const auto status = wait_for_exit(xhost, timeout);
+    kill_child(xhost);
+    if (!status.has_value() || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+        throw std::runtime_error("xhost could not admit " + std::string(user->pw_name) + " to " + display + ": " +
+                                 read_file(log));
     }
 }
 
