@@ -46,6 +46,11 @@ std::optional<int> wait_for_exit(Child& child, std::chrono::microseconds timeout
 // some sign that it has started.
 bool wait_while_running(Child& child, std::chrono::milliseconds timeout, const std::function<bool()>& ready);
 
+// Ends the child as a service is ended: SIGTERM, then after `grace` SIGKILL.
+// What it started (a compositor's Xwayland) it should end itself; whatever
+// still runs `grace` later is killed. Safe to call twice.
+void end_with_children(Child& child, std::chrono::milliseconds grace);
+
 // "exit status N", "signal N" or the raw status, for failure messages.
 std::string describe_wait_status(int status);
 

@@ -253,12 +253,7 @@ const std::vector<DisplayEnvironment>& working_environments()
 void stop_environment(RunningEnvironment& environment)
 {
     for (auto helper = environment.helpers.rbegin(); helper != environment.helpers.rend(); ++helper) {
-        if (helper->pid > 0) {
-            kill(helper->pid, SIGTERM);
-            if (!wait_for_exit(*helper, std::chrono::seconds(5))) {
-                kill_child(*helper);
-            }
-        }
+        end_with_children(*helper, std::chrono::seconds(5));
     }
     environment.helpers.clear();
     for (auto server = environment.servers.rbegin(); server != environment.servers.rend(); ++server) {

@@ -69,5 +69,6 @@ const std::vector<DisplayEnvironment>& working_environments();
 // otherwise what it shows instead.
 std::string check_evidence(const RunningEnvironment& environment, const Evidence& evidence);
 
-// Ends the helpers, then the servers, innermost first. Safe to call twice.
+// Ends the helpers, each with what it started (a compositor's Xwayland),
+// then the servers, innermost first. Safe to call twice.
 void stop_environment(RunningEnvironment& environment);

@@ -63,8 +63,8 @@ Mutter start_mutter(const std::string& work_dir, int width, int height)
             throw std::runtime_error("mutter did not start managing X windows; its log:\n" + read_file(log));
         }
     } catch (...) {
-        kill_child(mutter.compositor);
-        kill_child(mutter.bus.daemon);
+        end_with_children(mutter.compositor, std::chrono::seconds(5));
+        end_with_children(mutter.bus.daemon, std::chrono::seconds(5));
         throw;
     }
     return mutter;
