@@ -37,8 +37,13 @@ Window find_titled(Display* dpy, Window under, const std::string& title)
         if (XGetWindowAttributes(dpy, children[i], &attributes) == 0 || attributes.map_state != IsViewable) {
             continue;
         }
-        // A window manager puts a top-level window into a frame of its own.
-        found = window_title(dpy, children[i]) == title ? children[i] : find_titled(dpy, children[i], title);
+        // A window manager puts a top-level window into a frame of its own,
+        // which may bear the window's title too (the frames mutter draws
+        // through an X client of its own do): the innermost is the window.
+        found = find_titled(dpy, children[i], title);
+        if (found == None && window_title(dpy, children[i]) == title) {
+            found = children[i];
+        }
     }
     if (children != nullptr) {
         XFree(children);

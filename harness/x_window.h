@@ -18,8 +18,8 @@ Display* open_display(const std::string& display);
 int take_x_error(Display* dpy);
 
 // Waits up to `timeout` for a viewable window with this title, a top-level
-// one or one inside a window manager's frame; returns None when there is
-// none by then.
+// one or one inside a window manager's frame (the innermost when the frame
+// bears the title too); returns None when there is none by then.
 Window wait_for_window(Display* dpy, const std::string& title, std::chrono::milliseconds timeout);
 
 struct WindowGeometry {
