@@ -197,8 +197,8 @@ const std::vector<DisplayEnvironment>& working_environments()
     // TIGERVNC in 1.15 on Debian 13); the extension only Xorg's own device
     // layer has, and the property its dummy driver puts on the root; the atom
     // Xwayland interns at start for its window manager, and the names the
-    // managers give themselves (weston's, mutter's and KWin's as well). Every server here calls itself "The X.Org
-    // Foundation".
+    // managers give themselves (weston's, mutter's and KWin's beside it).
+    // Every server here calls itself "The X.Org Foundation".
     static const std::vector<DisplayEnvironment> table = {
         {"Softpipe", softpipe, Placement::client, Closing::delete_window, {}, "softpipe", {}},
         {"ZinkOnLavapipe", zink, Placement::client, Closing::delete_window, {}, "zink", {}},

@@ -12,7 +12,8 @@ struct Kwin {
     std::string xauthority; // the cookie file KWin gives its X clients; empty when it gives none
 };
 
-// Starts kwin_wayland in `work_dir` with a screen of the given size and
-// returns once KWin manages X windows (and its Xwayland admits this
-// process's user without a cookie). Throws std::runtime_error when it cannot.
+// Starts kwin_wayland in `work_dir` with a screen of the given size, on an
+// X display chosen here, and returns once KWin manages X windows (and its
+// Xwayland admits this process's user without a cookie). Throws
+// std::runtime_error when it cannot.
 Kwin start_kwin(const std::string& work_dir, int width, int height);
