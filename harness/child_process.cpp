@@ -65,6 +65,12 @@ std::string find_on_path(const std::string& name)
     return name;
 }
 
+std::vector<std::string> private_user_dirs(const std::string& dir)
+{
+    return {"XDG_CONFIG_HOME=" + dir + "/config", "XDG_CACHE_HOME=" + dir + "/cache", "XDG_DATA_HOME=" + dir + "/data",
+            "XDG_STATE_HOME=" + dir + "/state"};
+}
+
 // cppcheck-suppress constParameterReference ; execve takes char*, which only a non-const string gives
 std::vector<char*> pointers_to(std::vector<std::string>& strings)
 {

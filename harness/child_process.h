@@ -22,6 +22,11 @@ std::vector<std::string> child_environment(const std::string& display, const std
 // The first executable `name` in $PATH, or `name` itself when there is none.
 std::string find_on_path(const std::string& name);
 
+// XDG base directories under `dir` ("XDG_CONFIG_HOME=dir/config", ...), for
+// a desktop program that should neither read the user's settings nor write
+// into their home.
+std::vector<std::string> private_user_dirs(const std::string& dir);
+
 // Starts argv[0] (looked up in $PATH when it has no slash) with the rest as
 // its arguments. DISPLAY is set to `display`, or removed from the
 // environment when it is empty. The child's stdout is discarded, its stderr

@@ -13,12 +13,13 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-bool runs(const std::string& program, const std::string& runtime_dir)
+bool runs(const std::string& program, const std::vector<std::string>& env)
 {
-    Child version = spawn({program, "--version"}, "", "", {"XDG_RUNTIME_DIR=" + runtime_dir});
+    Child version = spawn({program, "--version"}, "", "", env);
     const auto status = wait_for_exit(version, std::chrono::seconds(10));
     kill_child(version);
     return status.has_value() && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
@@ -27,14 +28,14 @@ bool runs(const std::string& program, const std::string& runtime_dir)
 // kwin_wayland carries the file capability cap_sys_resource, and exec fails
 // where the bounding set lacks it, as in some containers; a copy without
 // the capability runs there.
-std::string runnable_kwin(const std::string& work_dir, const std::string& runtime_dir)
+std::string runnable_kwin(const std::string& work_dir, const std::vector<std::string>& env)
 {
-    if (runs("kwin_wayland", runtime_dir)) {
+    if (runs("kwin_wayland", env)) {
         return "kwin_wayland";
     }
     std::string copy = work_dir + "/kwin_wayland";
     std::filesystem::copy_file(find_on_path("kwin_wayland"), copy);
-    if (!runs(copy, runtime_dir)) {
+    if (!runs(copy, env)) {
         throw std::runtime_error("neither kwin_wayland nor a copy of it without its capability runs");
     }
     return copy;
@@ -91,22 +92,23 @@ Kwin start_kwin(const std::string& work_dir, int width, int height)
                             << ".new' && mv '" << report << ".new' '" << report << "'\n";
     std::filesystem::permissions(reporter, std::filesystem::perms::owner_all);
     const std::string log = work_dir + "/kwin-stderr.txt";
-    const std::string program = runnable_kwin(work_dir, runtime_dir);
+    // Its own XDG directories, not the user's settings nor their home; no
+    // session bus, and not the user's either.
+    std::vector<std::string> env = private_user_dirs(work_dir + "/kwin-home");
+    env.insert(env.end(), {"XDG_RUNTIME_DIR=" + runtime_dir,
+                           "DBUS_SESSION_BUS_ADDRESS=unix:path=" + work_dir + "/no-session-bus"});
+    const std::string program = runnable_kwin(work_dir, env);
     // The socket only for KWin, which hands it on to Xwayland.
     const XSocket x_socket = listen_on_free_display();
     const std::string display = ":" + std::to_string(x_socket.display);
     Kwin kwin;
     try {
         fcntl(x_socket.fd, F_SETFD, 0);
-        // Its configuration in the work dir, not the user's; no session bus,
-        // and not the user's either.
         kwin.compositor =
             spawn({program, "--virtual", "--xwayland", "--xwayland-fd=" + std::to_string(x_socket.fd),
                    "--xwayland-display=" + display, "--socket=wayland-0", "--width=" + std::to_string(width),
                    "--height=" + std::to_string(height), "'" + reporter + "'"},
-                  "", log,
-                  {"XDG_RUNTIME_DIR=" + runtime_dir, "XDG_CONFIG_HOME=" + work_dir + "/kwin-config",
-                   "DBUS_SESSION_BUS_ADDRESS=unix:path=" + work_dir + "/no-session-bus"});
+                  "", log, env);
     } catch (...) {
         close(x_socket.fd);
         throw;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -33,7 +34,8 @@ std::string cookie_file(const std::string& runtime_dir)
 Mutter start_mutter(const std::string& work_dir, int width, int height)
 {
     // Its own runtime directory, as logind gives a session, private as
-    // mutter wants it; the memory backend keeps the user's GNOME settings out.
+    // mutter wants it; the memory backend keeps the user's GNOME settings out,
+    // and its own XDG directories the rest of the user's home.
     const std::string runtime_dir = work_dir + "/mutter-runtime";
     std::filesystem::create_directory(runtime_dir);
     std::filesystem::permissions(runtime_dir, std::filesystem::perms::owner_all);
@@ -41,11 +43,12 @@ Mutter start_mutter(const std::string& work_dir, int width, int height)
     Mutter mutter;
     mutter.bus = start_session_bus(work_dir);
     try {
+        std::vector<std::string> env = private_user_dirs(work_dir + "/mutter-home");
+        env.insert(env.end(), {"XDG_RUNTIME_DIR=" + runtime_dir, "DBUS_SESSION_BUS_ADDRESS=" + mutter.bus.address,
+                               "GSETTINGS_BACKEND=memory"});
         mutter.compositor = spawn({"mutter", "--headless", "--wayland", "--virtual-monitor",
                                    std::to_string(width) + "x" + std::to_string(height)},
-                                  "", log,
-                                  {"XDG_RUNTIME_DIR=" + runtime_dir, "DBUS_SESSION_BUS_ADDRESS=" + mutter.bus.address,
-                                   "GSETTINGS_BACKEND=memory", "XDG_CONFIG_HOME=" + work_dir + "/mutter-config"});
+                                  "", log, env);
         const bool chosen = wait_while_running(mutter.compositor, std::chrono::seconds(30), [&] {
             mutter.x_display = logged_display(read_file(log));
             mutter.xauthority = cookie_file(runtime_dir);
