@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -51,9 +52,6 @@ std::vector<std::string> child_environment(const std::string& display, const std
     return env;
 }
 
-namespace {
-
-// The first executable `name` in $PATH, or `name` itself when there is none.
 std::string find_on_path(const std::string& name)
 {
     const char* path = std::getenv("PATH");
@@ -67,7 +65,11 @@ std::string find_on_path(const std::string& name)
     return name;
 }
 
-} // namespace
+std::vector<std::string> private_user_dirs(const std::string& dir)
+{
+    return {"XDG_CONFIG_HOME=" + dir + "/config", "XDG_CACHE_HOME=" + dir + "/cache", "XDG_DATA_HOME=" + dir + "/data",
+            "XDG_STATE_HOME=" + dir + "/state"};
+}
 
 // cppcheck-suppress constParameterReference ; execve takes char*, which only a non-const string gives
 std::vector<char*> pointers_to(std::vector<std::string>& strings)
@@ -146,6 +148,108 @@ std::optional<int> wait_for_exit(Child& child, std::chrono::microseconds timeout
             return std::nullopt;
         }
         std::this_thread::sleep_for(poll);
+    }
+}
+
+bool wait_while_running(Child& child, std::chrono::milliseconds timeout, const std::function<bool()>& ready)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (ready()) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline ||
+            wait_for_exit(child, std::chrono::milliseconds(0)).has_value()) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+namespace {
+
+// A process that a child started, known by its pid and its start time, so
+// that a later process given the same pid is not taken for it.
+struct Descendant {
+    pid_t pid = -1;
+    unsigned long long start_time = 0; // in clock ticks since boot, as /proc has it
+};
+
+struct ProcessStat {
+    char state = '?';
+    pid_t parent = -1;
+    unsigned long long start_time = 0;
+};
+
+// /proc/PID/stat: "pid (comm) state ppid ..." with the start time as the
+// 22nd field; comm may hold spaces and parentheses, so the fields start
+// after the last ')'.
+std::optional<ProcessStat> process_stat(pid_t pid)
+{
+    const std::string text = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) {
+        return std::nullopt;
+    }
+    ProcessStat stat;
+    std::istringstream fields(text.substr(close + 1));
+    fields >> stat.state >> stat.parent;
+    std::string skipped;
+    for (int field = 5; field < 22 && fields >> skipped; ++field) {
+    }
+    fields >> stat.start_time;
+    if (!fields) {
+        return std::nullopt;
+    }
+    return stat;
+}
+
+// Still the same process, and not yet ended.
+bool still_runs(const Descendant& process)
+{
+    const auto stat = process_stat(process.pid);
+    return stat.has_value() && stat->start_time == process.start_time && stat->state != 'Z';
+}
+
+// The processes `parent` has started and not yet reaped.
+std::vector<Descendant> children_of(pid_t parent)
+{
+    std::vector<Descendant> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string file = entry.path().filename().string();
+        if (file.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const pid_t pid = std::stoi(file);
+        const auto stat = process_stat(pid);
+        if (stat.has_value() && stat->parent == parent) {
+            children.push_back({pid, stat->start_time});
+        }
+    }
+    return children;
+}
+
+} // namespace
+
+void end_with_children(Child& child, std::chrono::milliseconds grace)
+{
+    if (child.pid <= 0) {
+        return;
+    }
+    const std::vector<Descendant> started = children_of(child.pid);
+    kill(child.pid, SIGTERM);
+    if (!wait_for_exit(child, grace)) {
+        kill_child(child);
+    }
+    // An exited process whose parent is gone without reaping it has ended too.
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    for (const Descendant& process : started) {
+        while (still_runs(process) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (still_runs(process)) {
+            kill(process.pid, SIGKILL);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
@@ -17,6 +18,14 @@ struct Child {
 // it is empty, and `extra` added. An extra entry replaces an inherited one of
 // the same name, except that preloads add up: the ones given here come first.
 std::vector<std::string> child_environment(const std::string& display, const std::vector<std::string>& extra = {});
+
+// The first executable `name` in $PATH, or `name` itself when there is none.
+std::string find_on_path(const std::string& name);
+
+// XDG base directories under `dir` ("XDG_CONFIG_HOME=dir/config", ...), for
+// a desktop program that should neither read the user's settings nor write
+// into their home.
+std::vector<std::string> private_user_dirs(const std::string& dir);
 
 // Starts argv[0] (looked up in $PATH when it has no slash) with the rest as
 // its arguments. DISPLAY is set to `display`, or removed from the
@@ -36,6 +45,16 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings);
 // receives the child's resource use.
 std::optional<int> wait_for_exit(Child& child, std::chrono::microseconds timeout, rusage* usage = nullptr,
                                  std::chrono::microseconds poll = std::chrono::milliseconds(5));
+
+// Asks `ready` every few milliseconds until it says yes (then true), the
+// child ends or `timeout` passes (then false): for a server that shows by
+// some sign that it has started.
+bool wait_while_running(Child& child, std::chrono::milliseconds timeout, const std::function<bool()>& ready);
+
+// Ends the child as a service is ended: SIGTERM, then after `grace` SIGKILL.
+// What it started (a compositor's Xwayland) it should end itself; whatever
+// still runs `grace` later is killed. Safe to call twice.
+void end_with_children(Child& child, std::chrono::milliseconds grace);
 
 // "exit status N", "signal N" or the raw status, for failure messages.
 std::string describe_wait_status(int status);

@@ -1,5 +1,7 @@
 #include "display_environment.h"
 
+#include "kwin.h"
+#include "mutter.h"
 #include "tcp_forward.h"
 #include "weston.h"
 #include "x_window.h"
@@ -157,6 +159,35 @@ RunningEnvironment xwayland(const std::string& work_dir)
     return env;
 }
 
+// GNOME's compositor. Its Xwayland wants the cookie mutter gives X clients;
+// XTest on Xwayland does not reach mutter's own keys, so a window is closed
+// as the overview closes it.
+RunningEnvironment mutter(const std::string& work_dir)
+{
+    const Mutter mutter = start_mutter(work_dir, screen_width, screen_height);
+    RunningEnvironment env;
+    env.helpers = {mutter.bus.daemon, mutter.compositor};
+    env.display = mutter.x_display;
+    env.x_display = env.display;
+    env.client_env = {"XAUTHORITY=" + mutter.xauthority};
+    return env;
+}
+
+// KDE Plasma's compositor; as for mutter, a window is closed as its task
+// manager closes it.
+RunningEnvironment kwin(const std::string& work_dir)
+{
+    const Kwin kwin = start_kwin(work_dir, screen_width, screen_height);
+    RunningEnvironment env;
+    env.helpers = {kwin.compositor};
+    env.display = kwin.x_display;
+    env.x_display = env.display;
+    if (!kwin.xauthority.empty()) {
+        env.client_env = {"XAUTHORITY=" + kwin.xauthority};
+    }
+    return env;
+}
+
 } // namespace
 
 const std::vector<DisplayEnvironment>& working_environments()
@@ -166,8 +197,8 @@ const std::vector<DisplayEnvironment>& working_environments()
     // TIGERVNC in 1.15 on Debian 13); the extension only Xorg's own device
     // layer has, and the property its dummy driver puts on the root; the atom
     // Xwayland interns at start for its window manager, and the names the
-    // managers give themselves. Every server here calls itself "The X.Org
-    // Foundation".
+    // managers give themselves (weston's, mutter's and KWin's beside it).
+    // Every server here calls itself "The X.Org Foundation".
     static const std::vector<DisplayEnvironment> table = {
         {"Softpipe", softpipe, Placement::client, Closing::delete_window, {}, "softpipe", {}},
         {"ZinkOnLavapipe", zink, Placement::client, Closing::delete_window, {}, "zink", {}},
@@ -201,6 +232,20 @@ const std::vector<DisplayEnvironment>& working_environments()
          {},
          "",
          {{Shows::atom, "_XWAYLAND_ALLOW_COMMITS"}, {Shows::window_manager, "Weston WM"}}},
+        {"Mutter",
+         mutter,
+         Placement::frame_corner,
+         Closing::net_close_window,
+         {},
+         "",
+         {{Shows::atom, "_XWAYLAND_ALLOW_COMMITS"}, {Shows::window_manager, "Mutter"}}},
+        {"Kwin",
+         kwin,
+         Placement::frame_corner,
+         Closing::net_close_window,
+         {},
+         "",
+         {{Shows::atom, "_XWAYLAND_ALLOW_COMMITS"}, {Shows::window_manager, "KWin"}}},
     };
     return table;
 }
@@ -208,12 +253,7 @@ const std::vector<DisplayEnvironment>& working_environments()
 void stop_environment(RunningEnvironment& environment)
 {
     for (auto helper = environment.helpers.rbegin(); helper != environment.helpers.rend(); ++helper) {
-        if (helper->pid > 0) {
-            kill(helper->pid, SIGTERM);
-            if (!wait_for_exit(*helper, std::chrono::seconds(5))) {
-                kill_child(*helper);
-            }
-        }
+        end_with_children(*helper, std::chrono::seconds(5));
     }
     environment.helpers.clear();
     for (auto server = environment.servers.rbegin(); server != environment.servers.rend(); ++server) {

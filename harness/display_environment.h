@@ -29,7 +29,7 @@ struct RunningEnvironment {
 // Where the window's requested place (100, 100) must end up.
 enum class Placement : unsigned char {
     client,       // no window manager: the window itself is there
-    frame_corner, // a manager's frame, its outer corner there (ICCCM, NorthWest gravity)
+    frame_corner, // a manager's frame, the outer corner it shows there (ICCCM, NorthWest gravity)
     by_manager,   // a manager that places windows itself: framed and taken in (WM_STATE) instead
     centred,      // a manager that centres new windows: its frame in the middle of the screen
 };
@@ -69,5 +69,6 @@ const std::vector<DisplayEnvironment>& working_environments();
 // otherwise what it shows instead.
 std::string check_evidence(const RunningEnvironment& environment, const Evidence& evidence);
 
-// Ends the helpers, then the servers, innermost first. Safe to call twice.
+// Ends the helpers, each with what it started (a compositor's Xwayland),
+// then the servers, innermost first. Safe to call twice.
 void stop_environment(RunningEnvironment& environment);

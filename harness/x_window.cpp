@@ -3,8 +3,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <cstring>
+#include <pwd.h>
 #include <stdexcept>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -34,8 +37,13 @@ Window find_titled(Display* dpy, Window under, const std::string& title)
         if (XGetWindowAttributes(dpy, children[i], &attributes) == 0 || attributes.map_state != IsViewable) {
             continue;
         }
-        // A window manager puts a top-level window into a frame of its own.
-        found = window_title(dpy, children[i]) == title ? children[i] : find_titled(dpy, children[i], title);
+        // A window manager puts a top-level window into a frame of its own,
+        // which may bear the window's title too (the frames mutter draws
+        // through an X client of its own do): the innermost is the window.
+        found = find_titled(dpy, children[i], title);
+        if (found == None && window_title(dpy, children[i]) == title) {
+            found = children[i];
+        }
     }
     if (children != nullptr) {
         XFree(children);
@@ -193,6 +201,24 @@ bool wait_for_window_manager(Display* dpy, std::chrono::milliseconds timeout)
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void admit_local_user(const std::string& display, const std::string& xauthority, const std::string& work_dir,
+                      std::chrono::milliseconds timeout)
+{
+    const passwd* user = getpwuid(geteuid());
+    if (user == nullptr) {
+        throw std::runtime_error("this process's user has no name to admit to " + display);
+    }
+    const std::string log = work_dir + "/xhost-stderr.txt";
+    Child xhost =
+        spawn({"xhost", std::string("+si:localuser:") + user->pw_name}, display, log, {"XAUTHORITY=" + xauthority});
+    const auto status = wait_for_exit(xhost, timeout);
+    kill_child(xhost);
+    if (!status.has_value() || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+        throw std::runtime_error("xhost could not admit " + std::string(user->pw_name) + " to " + display + ": " +
+                                 read_file(log));
     }
 }
 

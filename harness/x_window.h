@@ -18,8 +18,8 @@ Display* open_display(const std::string& display);
 int take_x_error(Display* dpy);
 
 // Waits up to `timeout` for a viewable window with this title, a top-level
-// one or one inside a window manager's frame; returns None when there is
-// none by then.
+// one or one inside a window manager's frame (the innermost when the frame
+// bears the title too); returns None when there is none by then.
 Window wait_for_window(Display* dpy, const std::string& title, std::chrono::milliseconds timeout);
 
 struct WindowGeometry {
@@ -45,6 +45,13 @@ bool resize_window(Display* dpy, Window window, int width, int height, std::chro
 // Waits up to `timeout` until a window manager runs: some client redirects
 // the root's map and configure requests to itself, which only one may do.
 bool wait_for_window_manager(Display* dpy, std::chrono::milliseconds timeout);
+
+// Lets this process's user connect to `display` without its cookie, whose
+// file is `xauthority`, as xhost grants it (server-interpreted local user).
+// Waits up to `timeout` for the server to answer. Throws std::runtime_error,
+// with what xhost printed, when it cannot. `work_dir` keeps xhost's stderr.
+void admit_local_user(const std::string& display, const std::string& xauthority, const std::string& work_dir,
+                      std::chrono::milliseconds timeout);
 
 // Starts evilwm (`program`) on `display`, its stderr in `stderr_path`, and
 // waits up to `timeout` until it manages windows. Throws std::runtime_error,

@@ -1,6 +1,7 @@
 // Both programs in the display environments users run them in, beyond a
 // bare Xvfb with llvmpipe: other Mesa drivers, X over TCP as `ssh -X`
-// gives it, a nested server, a VNC server and a real window manager (see
+// gives it, a nested server, a VNC server, a real window manager and the
+// Wayland compositors of desktops with Xwayland: weston, mutter and KWin (see
 // harness/display_environment.cpp). In each: the picture at the start size
 // and after a resize, the window's title, size and place, closing it as
 // that environment closes windows, and the probe. Each test first checks
@@ -18,6 +19,7 @@
 #include "x_window.h"
 #include "xtest_input.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <cstdlib>
@@ -175,6 +177,43 @@ long wm_state(Display* dpy, Window window)
     return state;
 }
 
+struct Corner {
+    int x = 0;
+    int y = 0;
+};
+
+// Where a manager's frame shows its outer corner, relative to the root: the
+// window's place less the borders the manager says it added
+// (_NET_FRAME_EXTENTS), or the frame window's corner when it says nothing.
+// mutter's frame window is larger than what shows, by invisible borders
+// that take the pointer for resizing.
+Corner frame_corner(Display* dpy, Window window, Window frame)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    Corner corner;
+    if (XGetWindowProperty(dpy, window, XInternAtom(dpy, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type,
+                           &format, &count, &left, &data) == Success &&
+        data != nullptr && format == 32 && count == 4) {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): Xlib returns format-32 items as longs
+        const auto* extents = reinterpret_cast<const long*>(data);
+        Window child = 0;
+        XTranslateCoordinates(dpy, window, DefaultRootWindow(dpy), 0, 0, &corner.x, &corner.y, &child);
+        corner.x -= static_cast<int>(extents[0]);
+        corner.y -= static_cast<int>(extents[2]);
+    } else {
+        const WindowGeometry place = window_geometry(dpy, frame);
+        corner = {place.x, place.y};
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return corner;
+}
+
 TEST_P(InEnvironment, ViewerShowsTheSceneAtStartAndAfterAResize)
 {
     ASSERT_NO_FATAL_FAILURE(start_viewer());
@@ -198,9 +237,13 @@ TEST_P(InEnvironment, ViewerShowsTheSceneAtStartAndAfterAResize)
             << "frame at x " << place.x << ", " << place.width << " wide";
         EXPECT_LE(std::abs(2 * place.y - (screen.height - place.height)), 1)
             << "frame at y " << place.y << ", " << place.height << " high";
+    } else if (placement == Placement::frame_corner) {
+        const Corner corner = frame_corner(dpy, window, frame);
+        EXPECT_EQ(corner.x, 100);
+        EXPECT_EQ(corner.y, 100);
     } else {
         // The outer corner, border included, relative to the root.
-        const WindowGeometry place = window_geometry(dpy, placement == Placement::client ? window : frame);
+        const WindowGeometry place = window_geometry(dpy, window);
         EXPECT_EQ(place.x, 100);
         EXPECT_EQ(place.y, 100);
     }

@@ -1,0 +1,144 @@
+#include "kwin.h"
+
+#include "x_window.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+bool runs(const std::string& program, const std::vector<std::string>& env)
+{
+    Child version = spawn({program, "--version"}, "", "", env);
+    const auto status = wait_for_exit(version, std::chrono::seconds(10));
+    kill_child(version);
+    return status.has_value() && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+}
+
+// kwin_wayland carries the file capability cap_sys_resource, and exec fails
+// where the bounding set lacks it, as in some containers; a copy without
+// the capability runs there.
+std::string runnable_kwin(const std::string& work_dir, const std::vector<std::string>& env)
+{
+    if (runs("kwin_wayland", env)) {
+        return "kwin_wayland";
+    }
+    std::string copy = work_dir + "/kwin_wayland";
+    std::filesystem::copy_file(find_on_path("kwin_wayland"), copy);
+    if (!runs(copy, env)) {
+        throw std::runtime_error("neither kwin_wayland nor a copy of it without its capability runs");
+    }
+    return copy;
+}
+
+struct XSocket {
+    int fd = -1;
+    int display = -1;
+};
+
+// KWin chooses its X display by lock files, which Xvfb -displayfd does not
+// write, and on its way unlinks the socket files of the displays it then
+// finds in use; so it is given one. This is a display no server listens on
+// and no lock or socket file names, held by a listening socket in the
+// abstract namespace, where every X server on Linux listens and every Xlib
+// client looks first. Nothing of it outlives the processes that hold it.
+XSocket listen_on_free_display()
+{
+    for (int display = 0; display < 1000; ++display) {
+        const std::string name = "/tmp/.X11-unix/X" + std::to_string(display);
+        const std::string lock = "/tmp/.X" + std::to_string(display) + "-lock";
+        if (access(name.c_str(), F_OK) == 0 || access(lock.c_str(), F_OK) == 0) {
+            continue;
+        }
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            break;
+        }
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(&address.sun_path[1], name.data(), name.size());
+        const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the sockets API takes sockaddr*
+        if (bind(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0 && listen(fd, SOMAXCONN) == 0) {
+            return {fd, display};
+        }
+        close(fd);
+    }
+    throw std::runtime_error("no free X display to give KWin: " + std::string(std::strerror(errno)));
+}
+
+} // namespace
+
+Kwin start_kwin(const std::string& work_dir, int width, int height)
+{
+    const std::string runtime_dir = work_dir + "/kwin-runtime";
+    std::filesystem::create_directory(runtime_dir);
+    std::filesystem::permissions(runtime_dir, std::filesystem::perms::owner_all);
+    // KWin starts this once Xwayland and its window manager run, with the
+    // DISPLAY and XAUTHORITY it gives X clients; written whole, then renamed.
+    const std::string report = work_dir + "/kwin-x-display.txt";
+    const std::string reporter = work_dir + "/report-x-display";
+    std::ofstream(reporter) << "#!/bin/sh\nprintf '%s\\n%s\\n' \"$DISPLAY\" \"${XAUTHORITY:-}\" > '" << report
+                            << ".new' && mv '" << report << ".new' '" << report << "'\n";
+    std::filesystem::permissions(reporter, std::filesystem::perms::owner_all);
+    const std::string log = work_dir + "/kwin-stderr.txt";
+    // Its own XDG directories, not the user's settings nor their home; no
+    // session bus, and not the user's either.
+    std::vector<std::string> env = private_user_dirs(work_dir + "/kwin-home");
+    env.insert(env.end(), {"XDG_RUNTIME_DIR=" + runtime_dir,
+                           "DBUS_SESSION_BUS_ADDRESS=unix:path=" + work_dir + "/no-session-bus"});
+    const std::string program = runnable_kwin(work_dir, env);
+    // The socket only for KWin, which hands it on to Xwayland.
+    const XSocket x_socket = listen_on_free_display();
+    const std::string display = ":" + std::to_string(x_socket.display);
+    Kwin kwin;
+    try {
+        fcntl(x_socket.fd, F_SETFD, 0);
+        kwin.compositor =
+            spawn({program, "--virtual", "--xwayland", "--xwayland-fd=" + std::to_string(x_socket.fd),
+                   "--xwayland-display=" + display, "--socket=wayland-0", "--width=" + std::to_string(width),
+                   "--height=" + std::to_string(height), "'" + reporter + "'"},
+                  "", log, env);
+    } catch (...) {
+        close(x_socket.fd);
+        throw;
+    }
+    close(x_socket.fd);
+    try {
+        const bool started = wait_while_running(kwin.compositor, std::chrono::seconds(30),
+                                                [&] { return std::filesystem::exists(report); });
+        if (!started) {
+            throw std::runtime_error("KWin did not start its X clients; its log:\n" + read_file(log));
+        }
+        std::ifstream lines(report);
+        std::getline(lines, kwin.x_display);
+        std::getline(lines, kwin.xauthority);
+        if (kwin.x_display != display) {
+            throw std::runtime_error("KWin gives X clients DISPLAY=" + kwin.x_display + ", not " + display);
+        }
+        if (!kwin.xauthority.empty()) {
+            admit_local_user(kwin.x_display, kwin.xauthority, work_dir, std::chrono::seconds(30));
+        }
+        Display* dpy = open_display(kwin.x_display);
+        const bool managing = wait_while_running(kwin.compositor, std::chrono::seconds(30),
+                                                 [&] { return wait_for_window_manager(dpy, std::chrono::seconds(0)); });
+        XCloseDisplay(dpy);
+        if (!managing) {
+            throw std::runtime_error("KWin did not start managing X windows; its log:\n" + read_file(log));
+        }
+    } catch (...) {
+        end_with_children(kwin.compositor, std::chrono::seconds(5));
+        throw;
+    }
+    return kwin;
+}

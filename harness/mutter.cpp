@@ -1,0 +1,74 @@
+#include "mutter.h"
+
+#include "x_window.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+// The display mutter chose, from the line it logs when it sets up Xwayland
+// ("Using public X11 display :0, (using :1 for managed services)").
+std::string logged_display(const std::string& log)
+{
+    const std::string said = "Using public X11 display ";
+    const auto at = log.find(said);
+    const auto end = at == std::string::npos ? at : log.find_first_of(",\n", at);
+    return end == std::string::npos ? "" : log.substr(at + said.size(), end - at - said.size());
+}
+
+// The cookie file mutter writes in its runtime directory for Xwayland.
+std::string cookie_file(const std::string& runtime_dir)
+{
+    const std::filesystem::directory_iterator entries(runtime_dir);
+    const auto cookie = std::find_if(begin(entries), end(entries), [](const std::filesystem::directory_entry& entry) {
+        return entry.path().filename().string().rfind(".mutter-Xwaylandauth.", 0) == 0;
+    });
+    return cookie == end(entries) ? "" : cookie->path().string();
+}
+
+} // namespace
+
+Mutter start_mutter(const std::string& work_dir, int width, int height)
+{
+    // Its own runtime directory, as logind gives a session, private as
+    // mutter wants it; the memory backend keeps the user's GNOME settings out,
+    // and its own XDG directories the rest of the user's home.
+    const std::string runtime_dir = work_dir + "/mutter-runtime";
+    std::filesystem::create_directory(runtime_dir);
+    std::filesystem::permissions(runtime_dir, std::filesystem::perms::owner_all);
+    const std::string log = work_dir + "/mutter-stderr.txt";
+    Mutter mutter;
+    mutter.bus = start_session_bus(work_dir);
+    try {
+        std::vector<std::string> env = private_user_dirs(work_dir + "/mutter-home");
+        env.insert(env.end(), {"XDG_RUNTIME_DIR=" + runtime_dir, "DBUS_SESSION_BUS_ADDRESS=" + mutter.bus.address,
+                               "GSETTINGS_BACKEND=memory"});
+        mutter.compositor = spawn({"mutter", "--headless", "--wayland", "--virtual-monitor",
+                                   std::to_string(width) + "x" + std::to_string(height)},
+                                  "", log, env);
+        const bool chosen = wait_while_running(mutter.compositor, std::chrono::seconds(30), [&] {
+            mutter.x_display = logged_display(read_file(log));
+            mutter.xauthority = cookie_file(runtime_dir);
+            return !mutter.x_display.empty() && !mutter.xauthority.empty();
+        });
+        if (!chosen) {
+            throw std::runtime_error("mutter set up no Xwayland; its log:\n" + read_file(log));
+        }
+        admit_local_user(mutter.x_display, mutter.xauthority, work_dir, std::chrono::seconds(30));
+        Display* dpy = open_display(mutter.x_display);
+        const bool managing = wait_while_running(mutter.compositor, std::chrono::seconds(30),
+                                                 [&] { return wait_for_window_manager(dpy, std::chrono::seconds(0)); });
+        XCloseDisplay(dpy);
+        if (!managing) {
+            throw std::runtime_error("mutter did not start managing X windows; its log:\n" + read_file(log));
+        }
+    } catch (...) {
+        end_with_children(mutter.compositor, std::chrono::seconds(5));
+        end_with_children(mutter.bus.daemon, std::chrono::seconds(5));
+        throw;
+    }
+    return mutter;
+}
