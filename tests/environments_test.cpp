@@ -185,18 +185,19 @@ TEST_P(InEnvironment, ViewerShowsTheSceneAtStartAndAfterAResize)
     EXPECT_EQ(size.height, 320);
     const Placement placement = GetParam().placement;
     const Window frame = top_level(dpy, window);
-    if (placement != Placement::client) {
+    if (placement == Placement::frame_corner || placement == Placement::by_manager) {
         EXPECT_NE(frame, window) << "the window manager did not frame the window";
     }
-    if (placement == Placement::by_manager) {
+    if (placement == Placement::by_manager || placement == Placement::centred) {
         EXPECT_EQ(wm_state(dpy, window), NormalState) << "the window manager did not take the window in";
-    } else if (placement == Placement::centred) {
-        // Within a pixel: an odd difference has no exact middle.
+    }
+    if (placement == Placement::centred) {
+        // Twice the offset, within one: an odd difference has no whole middle.
         const WindowGeometry place = window_geometry(dpy, frame);
         const WindowGeometry screen = window_geometry(dpy, DefaultRootWindow(dpy));
-        EXPECT_NEAR(place.x, (screen.width - place.width) / 2, 1) << "frame " << place.width << " wide";
-        EXPECT_NEAR(place.y, (screen.height - place.height) / 2, 1) << "frame " << place.height << " high";
-    } else {
+        EXPECT_NEAR(2 * place.x, screen.width - place.width, 1) << "frame " << place.width << " wide";
+        EXPECT_NEAR(2 * place.y, screen.height - place.height, 1) << "frame " << place.height << " high";
+    } else if (placement != Placement::by_manager) {
         // The outer corner, border included, relative to the root.
         const WindowGeometry place = window_geometry(dpy, placement == Placement::client ? window : frame);
         EXPECT_EQ(place.x, 100);
