@@ -216,9 +216,10 @@ const std::vector<DisplayEnvironment>& working_environments()
     // Xvnc's own extension (VNC-EXTENSION in TigerVNC 1.12 on Debian 12,
     // TIGERVNC in 1.15 on Debian 13); the extension only Xorg's own device
     // layer has, and the property its dummy driver puts on the root; the atom
-    // Xwayland interns at start for its window manager, and the names the
-    // managers give themselves. Every server here calls itself "The X.Org
-    // Foundation".
+    // Xwayland interns at start for its window manager; the names the
+    // managers give themselves, wlroots' X window manager under sway among
+    // them; the IPC socket's path that only i3 puts on the root. Every
+    // server here calls itself "The X.Org Foundation".
     static const std::vector<DisplayEnvironment> table = {
         {"Softpipe", softpipe, Placement::client, Closing::delete_window, {}, "softpipe", {}},
         {"ZinkOnLavapipe", zink, Placement::client, Closing::delete_window, {}, "zink", {}},

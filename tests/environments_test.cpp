@@ -1,11 +1,13 @@
 // Both programs in the display environments users run them in, beyond a
 // bare Xvfb with llvmpipe: other Mesa drivers, X over TCP as `ssh -X`
-// gives it, a nested server, a VNC server and a real window manager (see
-// harness/display_environment.cpp). In each: the picture at the start size
-// and after a resize, the window's title, size and place, closing it as
-// that environment closes windows, and the probe. Each test first checks
-// that it runs where it says, by what the server or the connection to it
-// shows, so that a plain Xvfb standing in for an environment fails them.
+// gives it, a nested server, a VNC server, X window managers (evilwm, i3
+// floating the window, xfwm4) and Wayland compositors' Xwayland (weston,
+// sway); see harness/display_environment.cpp. In each: the picture at the
+// start size and after a resize, the window's title, size and place,
+// closing it as that environment closes windows, and the probe. Each test
+// first checks that it runs where it says, by what the server or the
+// connection to it shows, so that a plain Xvfb standing in for an
+// environment fails them.
 
 // Before any X header: Xlib's None and Bool macros break gtest.
 #include <gtest/gtest.h>
