@@ -4,7 +4,6 @@
 #include "x_window.h"
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <pwd.h>
@@ -59,16 +58,6 @@ void make_sway_dir(const std::string& work_dir, const std::string& dir, const Us
     std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
 }
 
-void end(Child& child)
-{
-    if (child.pid > 0) {
-        kill(child.pid, SIGTERM);
-        if (!wait_for_exit(child, std::chrono::seconds(5))) {
-            kill_child(child);
-        }
-    }
-}
-
 // Its Xwayland admits only sway's user until that user lets this one in;
 // the first client starts it.
 void admit_this_user(const User& sway_user, const std::string& x_display, const std::string& stderr_path)
@@ -89,8 +78,8 @@ Sway start_sway(const std::string& work_dir, int width, int height)
     const User nobody = as_root ? user_named("nobody") : User{};
     const std::string dir = work_dir + "/sway";
     make_sway_dir(work_dir, dir, as_root ? &nobody : nullptr);
-    // sway sets DISPLAY for what it starts, Xwayland's before Xwayland
-    // runs: the first line that it starts says where it is.
+    // sway gives what it starts the DISPLAY of its Xwayland, chosen before
+    // Xwayland runs; the exec line writes it down.
     const std::string display_file = dir + "/display";
     std::ofstream(dir + "/config") << "xwayland enable\n"
                                    << "output HEADLESS-1 resolution " << width << "x" << height << "\n"
@@ -101,10 +90,9 @@ Sway start_sway(const std::string& work_dir, int width, int height)
     sway.ipc_socket = dir + "/ipc.sock";
     const std::vector<std::string> command = {"sway", "-c", dir + "/config"};
     const std::string stderr_path = work_dir + "/sway-stderr.txt";
-    sway.compositor =
-        spawn(as_root ? as_user(nobody, command) : command, "", stderr_path,
-              {"XDG_RUNTIME_DIR=" + dir, "HOME=" + dir, "XDG_CONFIG_HOME=" + dir, "SWAYSOCK=" + sway.ipc_socket,
-               "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"});
+    sway.compositor = spawn(as_root ? as_user(nobody, command) : command, "", stderr_path,
+                            {"XDG_RUNTIME_DIR=" + dir, "HOME=" + dir, "XDG_CONFIG_HOME=" + dir,
+                             "SWAYSOCK=" + sway.ipc_socket, "WLR_BACKENDS=headless", "WLR_RENDERER=pixman"});
     try {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!i3_ipc_answers(sway.ipc_socket) || !std::filesystem::exists(display_file)) {
@@ -112,7 +100,7 @@ Sway start_sway(const std::string& work_dir, int width, int height)
                 throw std::runtime_error("sway ended at start; its stderr:\n" + read_file(stderr_path));
             }
             if (std::chrono::steady_clock::now() >= deadline) {
-                throw std::runtime_error("sway did not answer on its IPC socket; its stderr:\n" +
+                throw std::runtime_error("sway did not answer on its IPC socket or run its exec line; its stderr:\n" +
                                          read_file(stderr_path));
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -129,7 +117,7 @@ Sway start_sway(const std::string& work_dir, int width, int height)
             throw std::runtime_error("sway's X window manager did not start; its stderr:\n" + read_file(stderr_path));
         }
     } catch (...) {
-        end(sway.compositor);
+        end_child(sway.compositor);
         throw;
     }
     return sway;

@@ -3,7 +3,6 @@
 #include "x_window.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -111,16 +110,6 @@ Child start_xfconfd(const std::vector<std::string>& env, const std::string& stde
     return settings;
 }
 
-void end(Child& child)
-{
-    if (child.pid > 0) {
-        kill(child.pid, SIGTERM);
-        if (!wait_for_exit(child, std::chrono::seconds(5))) {
-            kill_child(child);
-        }
-    }
-}
-
 } // namespace
 
 Xfwm4 start_xfwm4(const std::string& display, const std::string& work_dir)
@@ -154,9 +143,9 @@ Xfwm4 start_xfwm4(const std::string& display, const std::string& work_dir)
             throw std::runtime_error("xfwm4 did not start managing windows; its stderr:\n" + read_file(stderr_path));
         }
     } catch (...) {
-        end(xfwm4.manager);
-        end(xfwm4.settings);
-        end(xfwm4.bus);
+        end_child(xfwm4.manager);
+        end_child(xfwm4.settings);
+        end_child(xfwm4.bus);
         throw;
     }
     return xfwm4;
