@@ -54,14 +54,18 @@ Child start_bus(const std::string& dir, const std::string& socket_path, const st
 )";
     Child bus =
         spawn({"dbus-daemon", "--config-file=" + dir + "/bus.conf", "--nofork", "--nopidfile"}, "", stderr_path);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!accepts(socket_path)) {
-        if (wait_for_exit(bus, std::chrono::milliseconds(0)).has_value() ||
-            std::chrono::steady_clock::now() >= deadline) {
-            kill_child(bus);
-            throw std::runtime_error("dbus-daemon did not listen; its stderr:\n" + read_file(stderr_path));
+    try {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!accepts(socket_path)) {
+            if (wait_for_exit(bus, std::chrono::milliseconds(0)).has_value() ||
+                std::chrono::steady_clock::now() >= deadline) {
+                throw std::runtime_error("dbus-daemon did not listen; its stderr:\n" + read_file(stderr_path));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } catch (...) {
+        kill_child(bus);
+        throw;
     }
     return bus;
 }
@@ -92,20 +96,25 @@ bool succeeds(const std::vector<std::string>& argv, const std::vector<std::strin
 
 // xfwm4 takes its keys from xfconfd, which has them from the defaults Xfce
 // installs (Alt+F4 closes); without it, xfwm4 has none. Ready once it
-// serves that one.
+// serves that one. As in a user's first Xfce session, xfwm4 then copies the
+// defaults into the user's own keys, reloading with each: its first second.
 Child start_xfconfd(const std::vector<std::string>& env, const std::string& stderr_path)
 {
     Child settings = spawn({xfconfd_program()}, "", stderr_path, env);
     const std::vector<std::string> query = {"xfconf-query", "-c", "xfce4-keyboard-shortcuts", "-p",
                                             "/xfwm4/default/<Alt>F4"};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!succeeds(query, env)) {
-        if (wait_for_exit(settings, std::chrono::milliseconds(0)).has_value() ||
-            std::chrono::steady_clock::now() >= deadline) {
-            kill_child(settings);
-            throw std::runtime_error("xfconfd did not serve xfwm4's keys; its stderr:\n" + read_file(stderr_path));
+    try {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!succeeds(query, env)) {
+            if (wait_for_exit(settings, std::chrono::milliseconds(0)).has_value() ||
+                std::chrono::steady_clock::now() >= deadline) {
+                throw std::runtime_error("xfconfd did not serve xfwm4's keys; its stderr:\n" + read_file(stderr_path));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } catch (...) {
+        kill_child(settings);
+        throw;
     }
     return settings;
 }
