@@ -62,6 +62,10 @@ std::string describe_wait_status(int status);
 // Kills the child if it still runs and reaps it. Safe to call twice.
 void kill_child(Child& child);
 
+// Asks the child to end (SIGTERM), then kills it if it still runs after
+// `grace`; reaps it. Safe to call twice.
+void end_child(Child& child, std::chrono::milliseconds grace = std::chrono::seconds(5));
+
 // Reads a whole file; empty if it cannot be read.
 std::string read_file(const std::string& path);
 

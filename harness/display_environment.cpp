@@ -1,10 +1,13 @@
 #include "display_environment.h"
 
+#include "i3.h"
 #include "kwin.h"
 #include "mutter.h"
+#include "sway.h"
 #include "tcp_forward.h"
 #include "weston.h"
 #include "x_window.h"
+#include "xfwm4.h"
 
 #include <X11/Xlib.h>
 #include <csignal>
@@ -188,6 +191,54 @@ RunningEnvironment kwin(const std::string& work_dir)
     return env;
 }
 
+// Xwayland under sway, which floats the viewer's window by its title, as a
+// user's rule would, and centres it. sway ignores _NET_CLOSE_WINDOW; its
+// own kill sends WM_DELETE_WINDOW.
+RunningEnvironment sway(const std::string& work_dir)
+{
+    const Sway compositor = start_sway(work_dir, screen_width, screen_height);
+    RunningEnvironment env;
+    env.helpers.push_back(compositor.compositor);
+    env.display = compositor.x_display;
+    env.x_display = env.display;
+    env.close_command = {"swaymsg", "-s", compositor.ipc_socket, "[title=\"Halvorinde\"] kill"};
+    return env;
+}
+
+// i3 with the window floating puts its frame where the client asked; its
+// kill sends WM_DELETE_WINDOW.
+RunningEnvironment i3_floating(const std::string& work_dir)
+{
+    RunningEnvironment env = on_xvfb({});
+    try {
+        const I3 i3 = start_i3(env.display, work_dir, I3Windows::floating);
+        env.helpers.push_back(i3.manager);
+        env.close_command = {"i3-msg", "-s", i3.ipc_socket, "[title=\"Halvorinde\"] kill"};
+    } catch (...) {
+        stop_environment(env);
+        throw;
+    }
+    return env;
+}
+
+// xfwm4 puts its frame where the client asked and closes the focused window
+// on its own Alt+F4, which XTest's keys reach.
+RunningEnvironment xfwm4(const std::string& work_dir)
+{
+    RunningEnvironment env = on_xvfb({});
+    try {
+        const Xfwm4 started = start_xfwm4(env.display, work_dir);
+        // Ended in reverse: the manager, then its settings, then their bus.
+        env.helpers.push_back(started.bus);
+        env.helpers.push_back(started.settings);
+        env.helpers.push_back(started.manager);
+    } catch (...) {
+        stop_environment(env);
+        throw;
+    }
+    return env;
+}
+
 } // namespace
 
 const std::vector<DisplayEnvironment>& working_environments()
@@ -196,9 +247,10 @@ const std::vector<DisplayEnvironment>& working_environments()
     // Xvnc's own extension (VNC-EXTENSION in TigerVNC 1.12 on Debian 12,
     // TIGERVNC in 1.15 on Debian 13); the extension only Xorg's own device
     // layer has, and the property its dummy driver puts on the root; the atom
-    // Xwayland interns at start for its window manager, and the names the
-    // managers give themselves (weston's, mutter's and KWin's beside it).
-    // Every server here calls itself "The X.Org Foundation".
+    // Xwayland interns at start for its window manager; the names the
+    // managers give themselves (weston's, mutter's, KWin's, wlroots' X window
+    // manager under sway, i3's, xfwm4's); the IPC socket's path that only i3
+    // puts on the root. Every server here calls itself "The X.Org Foundation".
     static const std::vector<DisplayEnvironment> table = {
         {"Softpipe", softpipe, Placement::client, Closing::delete_window, {}, "softpipe", {}},
         {"ZinkOnLavapipe", zink, Placement::client, Closing::delete_window, {}, "zink", {}},
@@ -246,6 +298,27 @@ const std::vector<DisplayEnvironment>& working_environments()
          {},
          "",
          {{Shows::atom, "_XWAYLAND_ALLOW_COMMITS"}, {Shows::window_manager, "KWin"}}},
+        {"Sway",
+         sway,
+         Placement::centred,
+         Closing::manager_command,
+         {},
+         "",
+         {{Shows::atom, "_XWAYLAND_ALLOW_COMMITS"}, {Shows::window_manager, "wlroots wm"}}},
+        {"I3Floating",
+         i3_floating,
+         Placement::frame_corner,
+         Closing::manager_command,
+         {},
+         "",
+         {{Shows::root_property, "I3_SOCKET_PATH"}, {Shows::window_manager, "i3"}}},
+        {"Xfwm4",
+         xfwm4,
+         Placement::frame_corner,
+         Closing::window_manager_key,
+         {"Alt_L", "F4"},
+         "",
+         {{Shows::window_manager, "Xfwm4"}}},
     };
     return table;
 }

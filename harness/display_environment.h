@@ -31,7 +31,7 @@ enum class Placement : unsigned char {
     client,       // no window manager: the window itself is there
     frame_corner, // a manager's frame, the outer corner it shows there (ICCCM, NorthWest gravity)
     by_manager,   // a manager that places windows itself: framed and taken in (WM_STATE) instead
-    centred,      // a manager that centres new windows: its frame in the middle of the screen
+    centred,      // a manager that centres new windows: taken in, its frame (if it frames in X) in the middle
 };
 
 // What a server, or the way to it, shows about itself, so that a test can

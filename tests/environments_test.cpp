@@ -1,12 +1,13 @@
 // Both programs in the display environments users run them in, beyond a
 // bare Xvfb with llvmpipe: other Mesa drivers, X over TCP as `ssh -X`
-// gives it, a nested server, a VNC server, a real window manager and the
-// Wayland compositors of desktops with Xwayland: weston, mutter and KWin (see
-// harness/display_environment.cpp). In each: the picture at the start size
-// and after a resize, the window's title, size and place, closing it as
-// that environment closes windows, and the probe. Each test first checks
-// that it runs where it says, by what the server or the connection to it
-// shows, so that a plain Xvfb standing in for an environment fails them.
+// gives it, a nested server, a VNC server, X window managers (evilwm, i3
+// floating the window, xfwm4) and the Wayland compositors of desktops with
+// Xwayland (weston, mutter, KWin, sway); see harness/display_environment.cpp.
+// In each: the picture at the start size and after a resize, the window's
+// title, size and place, closing it as that environment closes windows, and
+// the probe. Each test first checks that it runs where it says, by what the
+// server or the connection to it shows, so that a plain Xvfb standing in for
+// an environment fails them.
 
 // Before any X header: Xlib's None and Bool macros break gtest.
 #include <gtest/gtest.h>
@@ -224,24 +225,23 @@ TEST_P(InEnvironment, ViewerShowsTheSceneAtStartAndAfterAResize)
     EXPECT_EQ(size.height, 320);
     const Placement placement = GetParam().placement;
     const Window frame = top_level(dpy, window);
-    if (placement != Placement::client) {
+    if (placement == Placement::frame_corner || placement == Placement::by_manager) {
         EXPECT_NE(frame, window) << "the window manager did not frame the window";
     }
-    if (placement == Placement::by_manager) {
+    if (placement == Placement::by_manager || placement == Placement::centred) {
         EXPECT_EQ(wm_state(dpy, window), NormalState) << "the window manager did not take the window in";
-    } else if (placement == Placement::centred) {
-        // Within a pixel: an odd difference has no exact middle.
+    }
+    if (placement == Placement::centred) {
+        // Twice the offset, within one: an odd difference has no whole middle.
         const WindowGeometry place = window_geometry(dpy, frame);
         const WindowGeometry screen = window_geometry(dpy, DefaultRootWindow(dpy));
-        EXPECT_LE(std::abs(2 * place.x - (screen.width - place.width)), 1)
-            << "frame at x " << place.x << ", " << place.width << " wide";
-        EXPECT_LE(std::abs(2 * place.y - (screen.height - place.height)), 1)
-            << "frame at y " << place.y << ", " << place.height << " high";
+        EXPECT_NEAR(2 * place.x, screen.width - place.width, 1) << "frame " << place.width << " wide";
+        EXPECT_NEAR(2 * place.y, screen.height - place.height, 1) << "frame " << place.height << " high";
     } else if (placement == Placement::frame_corner) {
         const Corner corner = frame_corner(dpy, window, frame);
         EXPECT_EQ(corner.x, 100);
         EXPECT_EQ(corner.y, 100);
-    } else {
+    } else if (placement == Placement::client) {
         // The outer corner, border included, relative to the root.
         const WindowGeometry place = window_geometry(dpy, window);
         EXPECT_EQ(place.x, 100);

@@ -13,15 +13,16 @@ bench_packages=(gnuplot-nox)
 # What the test suite, its static checks, its package checks (lintian) and
 # the benchmark's smoke run need on top; the display environments the programs
 # are tried in: Xephyr, Xvnc, a TCP forward, evilwm with XTest's keyboard,
-# lavapipe for zink, Xorg's dummy driver, weston with Xwayland, mutter on a
-# private session bus (dbus-daemon) and KWin with Breeze's window frames,
-# xhost to let the tests look at mutter's Xwayland; mmdebstrap
-# for the root the by-hand build is tried in; git for the source release's test;
-# diffoscope to show how two builds of a release file differ.
+# lavapipe for zink, Xorg's dummy driver, weston and sway with Xwayland,
+# mutter on a private session bus (dbus-daemon) and KWin with Breeze's window
+# frames, xhost to let the tests into mutter's and sway's Xwayland, i3, xfwm4
+# with a session bus of its own; mmdebstrap for the root the by-hand build is
+# tried in; git for the source release's test; diffoscope to show how two
+# builds of a release file differ.
 test_packages=(git libgtest-dev binutils clang-format clang-tidy cppcheck dpkg-dev file gzip groff-base gnuplot-nox
                lintian xserver-xephyr tigervnc-standalone-server socat evilwm libxtst-dev mesa-vulkan-drivers
                xserver-xorg-core xserver-xorg-video-dummy weston xwayland mutter dbus-daemon kwin-wayland
-               kwin-style-breeze x11-xserver-utils mmdebstrap diffoscope-minimal)
+               kwin-style-breeze sway x11-xserver-utils i3-wm xfwm4 mmdebstrap diffoscope-minimal)
 
 # ensure_packages [--allow-unavailable] PACKAGE...: installs those of
 # PACKAGE... that are missing. A package that this release's archive does not

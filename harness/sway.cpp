@@ -1,0 +1,124 @@
+#include "sway.h"
+
+#include "i3.h"
+#include "x_window.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <pwd.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+struct User {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::string name;
+};
+
+User user_named(const char* name)
+{
+    const passwd* entry = getpwnam(name);
+    if (entry == nullptr) {
+        throw std::runtime_error(std::string("there is no user ") + name + " to run sway as");
+    }
+    return {entry->pw_uid, entry->pw_gid, entry->pw_name};
+}
+
+std::string user_name(uid_t uid)
+{
+    const passwd* entry = getpwuid(uid);
+    return entry != nullptr ? entry->pw_name : std::to_string(uid);
+}
+
+// `argv` as `user`, dying with this process as the programs it starts do:
+// the change of user clears the parent-death signal that spawn sets.
+std::vector<std::string> as_user(const User& user, std::vector<std::string> argv)
+{
+    argv.insert(argv.begin(), {"setpriv", "--reuid=" + std::to_string(user.uid), "--regid=" + std::to_string(user.gid),
+                               "--clear-groups", "--pdeathsig=KILL"});
+    return argv;
+}
+
+// The directory sway's user owns: its runtime directory, configuration and
+// sockets. Under root, the work directory is opened for that user to pass.
+void make_sway_dir(const std::string& work_dir, const std::string& dir, const User* user)
+{
+    std::filesystem::create_directory(dir);
+    if (user != nullptr) {
+        std::filesystem::permissions(work_dir, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+        if (chown(dir.c_str(), user->uid, user->gid) != 0) {
+            throw std::runtime_error("cannot hand " + dir + " to " + user->name);
+        }
+    }
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+}
+
+// Its Xwayland admits only sway's user until that user lets this one in;
+// the first client starts it.
+void admit_this_user(const User& sway_user, const std::string& x_display, const std::string& stderr_path)
+{
+    Child xhost = spawn(as_user(sway_user, {"xhost", "+si:localuser:" + user_name(geteuid())}), x_display, stderr_path);
+    const auto status = wait_for_exit(xhost, std::chrono::seconds(20));
+    kill_child(xhost);
+    if (!status.has_value() || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+        throw std::runtime_error("xhost did not admit this user to sway's Xwayland: " + read_file(stderr_path));
+    }
+}
+
+} // namespace
+
+Sway start_sway(const std::string& work_dir, int width, int height)
+{
+    const bool as_root = geteuid() == 0;
+    const User nobody = as_root ? user_named("nobody") : User{};
+    const std::string dir = work_dir + "/sway";
+    make_sway_dir(work_dir, dir, as_root ? &nobody : nullptr);
+    // sway gives what it starts the DISPLAY of its Xwayland, chosen before
+    // Xwayland runs; the exec line writes it down.
+    const std::string display_file = dir + "/display";
+    std::ofstream(dir + "/config") << "xwayland enable\n"
+                                   << "output HEADLESS-1 resolution " << width << "x" << height << "\n"
+                                   << "for_window [title=\"Halvorinde\"] floating enable\n"
+                                   << "exec printenv DISPLAY >" << display_file << ".new && mv " << display_file
+                                   << ".new " << display_file << "\n";
+    Sway sway;
+    sway.ipc_socket = dir + "/ipc.sock";
+    const std::vector<std::string> command = {"sway", "-c", dir + "/config"};
+    const std::string stderr_path = work_dir + "/sway-stderr.txt";
+    sway.compositor = spawn(as_root ? as_user(nobody, command) : command, "", stderr_path,
+                            {"XDG_RUNTIME_DIR=" + dir, "HOME=" + dir, "XDG_CONFIG_HOME=" + dir,
+                             "SWAYSOCK=" + sway.ipc_socket, "WLR_BACKENDS=headless", "WLR_RENDERER=pixman"});
+    try {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!i3_ipc_answers(sway.ipc_socket) || !std::filesystem::exists(display_file)) {
+            if (wait_for_exit(sway.compositor, std::chrono::milliseconds(0)).has_value()) {
+                throw std::runtime_error("sway ended at start; its stderr:\n" + read_file(stderr_path));
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                throw std::runtime_error("sway did not answer on its IPC socket or run its exec line; its stderr:\n" +
+                                         read_file(stderr_path));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const std::string display = read_file(display_file);
+        sway.x_display = display.substr(0, display.find('\n'));
+        if (as_root) {
+            admit_this_user(nobody, sway.x_display, work_dir + "/xhost-stderr.txt");
+        }
+        Display* dpy = open_display(sway.x_display);
+        const bool managing = wait_for_window_manager(dpy, std::chrono::seconds(20));
+        XCloseDisplay(dpy);
+        if (!managing) {
+            throw std::runtime_error("sway's X window manager did not start; its stderr:\n" + read_file(stderr_path));
+        }
+    } catch (...) {
+        end_child(sway.compositor);
+        throw;
+    }
+    return sway;
+}
