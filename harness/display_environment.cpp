@@ -205,13 +205,13 @@ RunningEnvironment sway(const std::string& work_dir)
     return env;
 }
 
-// i3 with the window floating puts its frame where the client asked; its
-// kill sends WM_DELETE_WINDOW.
-RunningEnvironment i3_floating(const std::string& work_dir)
+// i3 with the window floating puts its frame where the client asked; tiled,
+// the window gets its tile. Its kill sends WM_DELETE_WINDOW.
+RunningEnvironment on_i3(const std::string& work_dir, I3Windows windows)
 {
     RunningEnvironment env = on_xvfb({});
     try {
-        const I3 i3 = start_i3(env.display, work_dir, I3Windows::floating);
+        const I3 i3 = start_i3(env.display, work_dir, windows);
         env.helpers.push_back(i3.manager);
         env.close_command = {"i3-msg", "-s", i3.ipc_socket, "[title=\"Halvorinde\"] kill"};
     } catch (...) {
@@ -219,6 +219,16 @@ RunningEnvironment i3_floating(const std::string& work_dir)
         throw;
     }
     return env;
+}
+
+RunningEnvironment i3_floating(const std::string& work_dir)
+{
+    return on_i3(work_dir, I3Windows::floating);
+}
+
+RunningEnvironment i3_tiled(const std::string& work_dir)
+{
+    return on_i3(work_dir, I3Windows::tiled);
 }
 
 // xfwm4 puts its frame where the client asked and closes the focused window
@@ -308,6 +318,13 @@ const std::vector<DisplayEnvironment>& working_environments()
         {"I3Floating",
          i3_floating,
          Placement::frame_corner,
+         Closing::manager_command,
+         {},
+         "",
+         {{Shows::root_property, "I3_SOCKET_PATH"}, {Shows::window_manager, "i3"}}},
+        {"I3Tiled",
+         i3_tiled,
+         Placement::tiled,
          Closing::manager_command,
          {},
          "",

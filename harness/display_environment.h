@@ -32,6 +32,7 @@ enum class Placement : unsigned char {
     frame_corner, // a manager's frame, the outer corner it shows there (ICCCM, NorthWest gravity)
     by_manager,   // a manager that places windows itself: framed and taken in (WM_STATE) instead
     centred,      // a manager that centres new windows: taken in, its frame (if it frames in X) in the middle
+    tiled,        // a tiling manager: the window fills the one tile of an empty screen
 };
 
 // What a server, or the way to it, shows about itself, so that a test can

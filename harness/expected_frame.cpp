@@ -1,5 +1,6 @@
 #include "expected_frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -192,4 +193,29 @@ Image difference_image(const ExpectedFrame& expected, const Image& actual)
         }
     }
     return diff;
+}
+
+ExpectedFrame drawn_into_a_smaller_buffer(const ExpectedFrame& right, int buffer_width, int buffer_height)
+{
+    const int width = right.colour.width;
+    const int height = right.colour.height;
+    ExpectedFrame stale;
+    stale.colour.width = width;
+    stale.colour.height = height;
+    stale.colour.pixels.resize(right.colour.pixels.size());
+    stale.kind.assign(right.kind.size(), PixelKind::exterior);
+    const int shift = height - buffer_height;
+    for (int y = 0; y < std::min(buffer_height, height); ++y) {
+        for (int x = 0; x < std::min(buffer_width, width); ++x) {
+            const auto to = static_cast<std::size_t>(y) * width + x;
+            const auto from = static_cast<std::size_t>(y + shift) * width + x;
+            stale.kind[to] = right.kind[from];
+            stale.colour.pixels[to] = right.colour.pixels[from];
+        }
+    }
+    for (const PixelKind kind : stale.kind) {
+        stale.interior_count += kind == PixelKind::interior ? 1 : 0;
+        stale.exterior_count += kind == PixelKind::exterior ? 1 : 0;
+    }
+    return stale;
 }

@@ -35,6 +35,13 @@ bool colour_matches(Rgb expected, Rgb observed);
 
 ExpectedFrame expected_frame(int width, int height);
 
+// What a window shows when its frame was drawn for its size, `right`, into
+// a buffer of `buffer_width` x `buffer_height` that was put at its top-left
+// corner: the buffer holds the frame's lower-left corner (GL counts rows from
+// the bottom); the rest of the window is black. Mesa's software winsys does
+// this with the first frame after a resize that comes before the first swap.
+ExpectedFrame drawn_into_a_smaller_buffer(const ExpectedFrame& right, int buffer_width, int buffer_height);
+
 struct ExpectedPixel {
     PixelKind kind = PixelKind::exterior;
     Rgb colour; // black unless interior

@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <ostream>
 #include <sys/wait.h>
+#include <thread>
 
 // Names the environment in gtest's messages instead of dumping its bytes.
 // NOLINTNEXTLINE(misc-use-anonymous-namespace): gtest finds PrintTo by argument-dependent lookup
@@ -118,6 +119,36 @@ protected:
             << program_stderr();
     }
 
+    // The picture at the window's first size: 320 x 320, or under a tiling
+    // manager the tile it was given before it was mapped. There the first
+    // frame may be the one Mesa's software winsys draws into a buffer of the
+    // size before (tests/known_faults_test.cpp), and no second frame comes
+    // by itself; one expose, as xrefresh gives, must then bring the right one.
+    void expect_first_picture()
+    {
+        if (GetParam().placement != Placement::tiled) {
+            expect_frame(320, 320, 17000);
+            return;
+        }
+        const WindowGeometry tile = window_geometry(dpy, window);
+        const ExpectedFrame right = expected_frame(tile.width, tile.height);
+        const ExpectedFrame stale = drawn_into_a_smaller_buffer(right, 320, 320);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const Image shown = grab_window(dpy, window);
+            if (compare_frame(right, shown).mismatches == 0) {
+                break;
+            }
+            if (compare_frame(stale, shown).mismatches == 0) {
+                XClearArea(dpy, window, 0, 0, 0, 0, True);
+                XFlush(dpy);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        expect_frame(tile.width, tile.height, right.interior_count / 2);
+    }
+
     // Status 0 within 10 s.
     void expect_clean_exit(const char* what)
     {
@@ -128,6 +159,8 @@ protected:
     }
 
     std::string program_stderr() const { return read_file(work_dir + "/stderr.txt"); }
+
+    void expect_tile_and_a_new_one(Window frame);
 
     std::string work_dir;
     RunningEnvironment environment;
@@ -215,16 +248,51 @@ Corner frame_corner(Display* dpy, Window window, Window frame)
     return corner;
 }
 
+// Under a tiling manager the window's frame fills the one tile of the empty
+// screen; a second window then takes half of it, and the viewer's picture
+// follows its smaller tile, as it follows any resize.
+void InEnvironment::expect_tile_and_a_new_one(Window frame)
+{
+    EXPECT_EQ(wm_state(dpy, window), NormalState) << "the window manager did not take the window in";
+    EXPECT_NE(frame, window) << "the window manager did not frame the window";
+    const WindowGeometry screen = window_geometry(dpy, DefaultRootWindow(dpy));
+    const WindowGeometry tile = window_geometry(dpy, frame);
+    EXPECT_EQ(tile.x, 0);
+    EXPECT_EQ(tile.y, 0);
+    EXPECT_EQ(tile.width, screen.width);
+    EXPECT_EQ(tile.height, screen.height);
+    const WindowGeometry first = window_geometry(dpy, window);
+    const Window other = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 100, 100, 0, 0, 0);
+    XStoreName(dpy, other, "another window");
+    XMapWindow(dpy, other);
+    XFlush(dpy);
+    WindowGeometry halved = first;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (halved.width == first.width && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        halved = window_geometry(dpy, window);
+    }
+    ASSERT_LT(halved.width, first.width) << "the viewer's tile did not shrink for a second window";
+    const long interior = expected_frame(halved.width, halved.height).interior_count;
+    expect_frame(halved.width, halved.height, interior / 2);
+    XDestroyWindow(dpy, other);
+    XFlush(dpy);
+}
+
 TEST_P(InEnvironment, ViewerShowsTheSceneAtStartAndAfterAResize)
 {
     ASSERT_NO_FATAL_FAILURE(start_viewer());
     EXPECT_EQ(window_title(dpy, window), "Halvorinde");
-    expect_frame(320, 320, 17000);
+    expect_first_picture();
+    const Placement placement = GetParam().placement;
+    const Window frame = top_level(dpy, window);
+    if (placement == Placement::tiled) {
+        expect_tile_and_a_new_one(frame);
+        return;
+    }
     const WindowGeometry size = window_geometry(dpy, window);
     EXPECT_EQ(size.width, 320);
     EXPECT_EQ(size.height, 320);
-    const Placement placement = GetParam().placement;
-    const Window frame = top_level(dpy, window);
     if (placement == Placement::frame_corner || placement == Placement::by_manager) {
         EXPECT_NE(frame, window) << "the window manager did not frame the window";
     }
@@ -255,7 +323,7 @@ TEST_P(InEnvironment, ClosingTheWindowEndsTheViewerWithStatusZero)
 {
     ASSERT_NO_FATAL_FAILURE(start_viewer());
     // Closed once it shows its picture, as a user would.
-    expect_frame(320, 320, 17000);
+    expect_first_picture();
     switch (GetParam().closing) {
     case Closing::delete_window:
         send_delete_window(dpy, window);

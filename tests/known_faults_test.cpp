@@ -29,7 +29,6 @@
 
 #include <GL/gl.h>
 #include <GL/glx.h>
-#include <algorithm>
 #include <csignal>
 #include <thread>
 
@@ -42,31 +41,6 @@ constexpr int new_height = 480;
 const char* const fixed =
     "the first frame after a resize before the first swap now fills the window: the GL stack no longer has the "
     "fault this test shows; make it expect the right picture and drop the README's entry";
-
-// What the fault leaves in a window of new_width x new_height whose right
-// picture is `right`.
-ExpectedFrame at_the_old_size(const ExpectedFrame& right)
-{
-    ExpectedFrame stale;
-    stale.colour.width = new_width;
-    stale.colour.height = new_height;
-    stale.colour.pixels.resize(right.colour.pixels.size());
-    stale.kind.assign(right.kind.size(), PixelKind::exterior);
-    const int shift = new_height - old_size;
-    for (int y = 0; y < old_size; ++y) {
-        for (int x = 0; x < old_size; ++x) {
-            const auto to = static_cast<std::size_t>(y) * new_width + x;
-            const auto from = static_cast<std::size_t>(y + shift) * new_width + x;
-            stale.kind[to] = right.kind[from];
-            stale.colour.pixels[to] = right.colour.pixels[from];
-        }
-    }
-    for (const PixelKind kind : stale.kind) {
-        stale.interior_count += kind == PixelKind::interior ? 1 : 0;
-        stale.exterior_count += kind == PixelKind::exterior ? 1 : 0;
-    }
-    return stale;
-}
 
 // A plain white window, for the plain client: every pixel interior.
 ExpectedFrame white()
@@ -127,14 +101,7 @@ TEST_F(KnownFault, MesaDrawsTheFrameAfterAResizeBeforeTheFirstSwapAtTheOldSize)
     glClear(GL_COLOR_BUFFER_BIT);
     glXSwapBuffers(dpy, plain);
     glFinish();
-    ExpectedFrame stale = white();
-    std::fill(stale.kind.begin(), stale.kind.end(), PixelKind::exterior);
-    for (int y = 0; y < old_size; ++y) {
-        std::fill_n(stale.kind.begin() + static_cast<long>(y) * new_width, old_size, PixelKind::interior);
-    }
-    stale.interior_count = static_cast<long>(old_size) * old_size;
-    stale.exterior_count = static_cast<long>(stale.kind.size()) - stale.interior_count;
-    expect_stale_not_right(dpy, plain, stale, white());
+    expect_stale_not_right(dpy, plain, drawn_into_a_smaller_buffer(white(), old_size, old_size), white());
     glXMakeCurrent(dpy, None, nullptr);
     glXDestroyContext(dpy, context);
 }
@@ -163,7 +130,7 @@ TEST_F(KnownFault, ViewerResizedByItsManagerBeforeItsFirstFrameShowsItAtTheOldSi
     XSync(dpy, False);
     ASSERT_EQ(kill(program.pid, SIGCONT), 0);
     const ExpectedFrame right = expected_frame(new_width, new_height);
-    expect_stale_not_right(dpy, viewer, at_the_old_size(right), right);
+    expect_stale_not_right(dpy, viewer, drawn_into_a_smaller_buffer(right, old_size, old_size), right);
     // What xrefresh does; the next frame is drawn at the window's size.
     XClearArea(dpy, viewer, 0, 0, 0, 0, True);
     XFlush(dpy);
