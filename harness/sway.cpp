@@ -110,12 +110,7 @@ Sway start_sway(const std::string& work_dir, int width, int height)
         if (as_root) {
             admit_this_user(nobody, sway.x_display, work_dir + "/xhost-stderr.txt");
         }
-        Display* dpy = open_display(sway.x_display);
-        const bool managing = wait_for_window_manager(dpy, std::chrono::seconds(20));
-        XCloseDisplay(dpy);
-        if (!managing) {
-            throw std::runtime_error("sway's X window manager did not start; its stderr:\n" + read_file(stderr_path));
-        }
+        await_window_manager(sway.x_display, "sway's X window manager", stderr_path, std::chrono::seconds(20));
     } catch (...) {
         end_child(sway.compositor);
         throw;

@@ -222,17 +222,27 @@ void admit_local_user(const std::string& display, const std::string& xauthority,
     }
 }
 
+void await_window_manager(const std::string& display, const std::string& manager, const std::string& stderr_path,
+                          std::chrono::milliseconds timeout)
+{
+    Display* dpy = open_display(display);
+    const bool managing = wait_for_window_manager(dpy, timeout);
+    XCloseDisplay(dpy);
+    if (!managing) {
+        throw std::runtime_error(manager + " did not start managing windows; its stderr:\n" + read_file(stderr_path));
+    }
+}
+
 Child start_evilwm(const std::string& program, const std::string& display, const std::string& stderr_path,
                    std::chrono::milliseconds timeout)
 {
     // Its default font needs font packages; "fixed" is built into the server.
     Child manager = spawn({program, "-fn", "fixed"}, display, stderr_path);
-    Display* dpy = open_display(display);
-    const bool managing = wait_for_window_manager(dpy, timeout);
-    XCloseDisplay(dpy);
-    if (!managing) {
+    try {
+        await_window_manager(display, program, stderr_path, timeout);
+    } catch (...) {
         kill_child(manager);
-        throw std::runtime_error(program + " did not start managing windows; its stderr:\n" + read_file(stderr_path));
+        throw;
     }
     return manager;
 }

@@ -1,74 +1,18 @@
 #include "xfwm4.h"
 
+#include "session_bus.h"
 #include "x_window.h"
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
-
-bool accepts(const std::string& socket_path)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (socket_path.size() >= sizeof address.sun_path) {
-        throw std::runtime_error("the bus socket's path is too long: " + socket_path);
-    }
-    std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the sockets API takes sockaddr*
-    const bool connected = fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    if (fd >= 0) {
-        close(fd);
-    }
-    return connected;
-}
-
-// A session bus that starts no services: xfconfd is started here instead,
-// so that it ends with the rest.
-Child start_bus(const std::string& dir, const std::string& socket_path, const std::string& stderr_path)
-{
-    std::ofstream(dir + "/bus.conf")
-        << R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=)"
-        << socket_path << R"(</listen>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
-    Child bus =
-        spawn({"dbus-daemon", "--config-file=" + dir + "/bus.conf", "--nofork", "--nopidfile"}, "", stderr_path);
-    try {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!accepts(socket_path)) {
-            if (wait_for_exit(bus, std::chrono::milliseconds(0)).has_value() ||
-                std::chrono::steady_clock::now() >= deadline) {
-                throw std::runtime_error("dbus-daemon did not listen; its stderr:\n" + read_file(stderr_path));
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    } catch (...) {
-        kill_child(bus);
-        throw;
-    }
-    return bus;
-}
 
 // Where D-Bus would start xfconfd from: the Exec line of its service file.
 std::string xfconfd_program()
@@ -126,11 +70,13 @@ Xfwm4 start_xfwm4(const std::string& display, const std::string& work_dir)
     const std::string dir = work_dir + "/xfwm4";
     std::filesystem::create_directory(dir);
     std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-    const std::string socket_path = dir + "/bus";
+    // A session bus that starts no services: xfconfd is started here
+    // instead, so that it ends with the rest.
+    const SessionBus bus = start_session_bus(dir);
     // Settings and session files in the work directory, not the user's; GTK
     // without its accessibility bus, dconf or gvfs, which would want daemons
     // of their own.
-    const std::vector<std::string> env = {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + socket_path,
+    const std::vector<std::string> env = {"DBUS_SESSION_BUS_ADDRESS=" + bus.address,
                                           "HOME=" + dir,
                                           "XDG_CONFIG_HOME=" + dir + "/config",
                                           "XDG_CACHE_HOME=" + dir + "/cache",
@@ -140,17 +86,12 @@ Xfwm4 start_xfwm4(const std::string& display, const std::string& work_dir)
                                           "GSETTINGS_BACKEND=memory",
                                           "GIO_USE_VFS=local"};
     Xfwm4 xfwm4;
-    xfwm4.bus = start_bus(dir, socket_path, work_dir + "/dbus-stderr.txt");
+    xfwm4.bus = bus.daemon;
     const std::string stderr_path = work_dir + "/xfwm4-stderr.txt";
     try {
         xfwm4.settings = start_xfconfd(env, work_dir + "/xfconfd-stderr.txt");
         xfwm4.manager = spawn({"xfwm4", "--compositor=off", "--sm-client-disable"}, display, stderr_path, env);
-        Display* dpy = open_display(display);
-        const bool managing = wait_for_window_manager(dpy, std::chrono::seconds(20));
-        XCloseDisplay(dpy);
-        if (!managing) {
-            throw std::runtime_error("xfwm4 did not start managing windows; its stderr:\n" + read_file(stderr_path));
-        }
+        await_window_manager(display, "xfwm4", stderr_path, std::chrono::seconds(20));
     } catch (...) {
         end_child(xfwm4.manager);
         end_child(xfwm4.settings);
