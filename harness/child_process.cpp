@@ -276,17 +276,6 @@ void kill_child(Child& child)
     child.pid = -1;
 }
 
-void end_child(Child& child, std::chrono::milliseconds grace)
-{
-    if (child.pid <= 0) {
-        return;
-    }
-    kill(child.pid, SIGTERM);
-    if (!wait_for_exit(child, grace)) {
-        kill_child(child);
-    }
-}
-
 std::string read_file(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -54,17 +54,13 @@ bool wait_while_running(Child& child, std::chrono::milliseconds timeout, const s
 // Ends the child as a service is ended: SIGTERM, then after `grace` SIGKILL.
 // What it started (a compositor's Xwayland) it should end itself; whatever
 // still runs `grace` later is killed. Safe to call twice.
-void end_with_children(Child& child, std::chrono::milliseconds grace);
+void end_with_children(Child& child, std::chrono::milliseconds grace = std::chrono::seconds(5));
 
 // "exit status N", "signal N" or the raw status, for failure messages.
 std::string describe_wait_status(int status);
 
 // Kills the child if it still runs and reaps it. Safe to call twice.
 void kill_child(Child& child);
-
-// Asks the child to end (SIGTERM), then kills it if it still runs after
-// `grace`; reaps it. Safe to call twice.
-void end_child(Child& child, std::chrono::milliseconds grace = std::chrono::seconds(5));
 
 // Reads a whole file; empty if it cannot be read.
 std::string read_file(const std::string& path);

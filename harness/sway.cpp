@@ -112,7 +112,7 @@ Sway start_sway(const std::string& work_dir, int width, int height)
         }
         await_window_manager(sway.x_display, "sway's X window manager", stderr_path, std::chrono::seconds(20));
     } catch (...) {
-        end_child(sway.compositor);
+        end_with_children(sway.compositor);
         throw;
     }
     return sway;

@@ -76,15 +76,9 @@ Xfwm4 start_xfwm4(const std::string& display, const std::string& work_dir)
     // Settings and session files in the work directory, not the user's; GTK
     // without its accessibility bus, dconf or gvfs, which would want daemons
     // of their own.
-    const std::vector<std::string> env = {"DBUS_SESSION_BUS_ADDRESS=" + bus.address,
-                                          "HOME=" + dir,
-                                          "XDG_CONFIG_HOME=" + dir + "/config",
-                                          "XDG_CACHE_HOME=" + dir + "/cache",
-                                          "XDG_DATA_HOME=" + dir + "/data",
-                                          "XDG_RUNTIME_DIR=" + dir,
-                                          "NO_AT_BRIDGE=1",
-                                          "GSETTINGS_BACKEND=memory",
-                                          "GIO_USE_VFS=local"};
+    std::vector<std::string> env = private_user_dirs(dir);
+    env.insert(env.end(), {"DBUS_SESSION_BUS_ADDRESS=" + bus.address, "HOME=" + dir, "XDG_RUNTIME_DIR=" + dir,
+                           "NO_AT_BRIDGE=1", "GSETTINGS_BACKEND=memory", "GIO_USE_VFS=local"});
     Xfwm4 xfwm4;
     xfwm4.bus = bus.daemon;
     const std::string stderr_path = work_dir + "/xfwm4-stderr.txt";
@@ -93,9 +87,9 @@ Xfwm4 start_xfwm4(const std::string& display, const std::string& work_dir)
         xfwm4.manager = spawn({"xfwm4", "--compositor=off", "--sm-client-disable"}, display, stderr_path, env);
         await_window_manager(display, "xfwm4", stderr_path, std::chrono::seconds(20));
     } catch (...) {
-        end_child(xfwm4.manager);
-        end_child(xfwm4.settings);
-        end_child(xfwm4.bus);
+        end_with_children(xfwm4.manager);
+        end_with_children(xfwm4.settings);
+        end_with_children(xfwm4.bus);
         throw;
     }
     return xfwm4;
