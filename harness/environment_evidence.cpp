@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
-#include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -95,13 +94,8 @@ std::string property_bytes(Display* dpy, Window window, const char* property, in
 
 Window window_property(Display* dpy, Window window, const char* property)
 {
-    int format = 0;
-    const std::string bytes = property_bytes(dpy, window, property, &format);
-    Window value = None;
-    if (format == 32 && bytes.size() == sizeof value) {
-        std::memcpy(&value, bytes.data(), sizeof value);
-    }
-    return value;
+    const std::vector<long> items = property_items(dpy, window, property, "WINDOW");
+    return items.size() == 1 ? static_cast<Window>(items.front()) : None;
 }
 
 // EWMH: the manager's check window names itself and carries the manager's name.

@@ -222,6 +222,28 @@ void admit_local_user(const std::string& display, const std::string& xauthority,
     }
 }
 
+std::vector<long> property_items(Display* dpy, Window window, const char* property, const char* type)
+{
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> items;
+    if (XGetWindowProperty(dpy, window, XInternAtom(dpy, property, False), 0, 1024, False,
+                           XInternAtom(dpy, type, False), &actual, &format, &count, &left, &data) == Success &&
+        data != nullptr && format == 32) {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): Xlib returns format-32 items as longs
+        const auto* longs = reinterpret_cast<const long*>(data);
+        items.assign(longs, longs + count);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    take_x_error(dpy); // a window gone meanwhile: no property, as for a missing one
+    return items;
+}
+
 void await_window_manager(const std::string& display, const std::string& manager, const std::string& stderr_path,
                           std::chrono::milliseconds timeout)
 {

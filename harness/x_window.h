@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <chrono>
 #include <string>
+#include <vector>
 
 // Opens a connection to `display` and installs an error handler that
 // records protocol errors instead of ending the process. Throws
@@ -41,6 +42,10 @@ Rgb pixel_at(Display* dpy, Window window, int x, int y);
 
 // Resizes the window and waits up to `timeout` until the server reports the new size.
 bool resize_window(Display* dpy, Window window, int width, int height, std::chrono::milliseconds timeout);
+
+// The 32-bit items of the window's property `property` of type `type`
+// (e.g. "WM_STATE", "CARDINAL"); empty when it has none of that type.
+std::vector<long> property_items(Display* dpy, Window window, const char* property, const char* type);
 
 // Waits up to `timeout` until a window manager runs: some client redirects
 // the root's map and configure requests to itself, which only one may do.

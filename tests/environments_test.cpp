@@ -20,9 +20,9 @@
 #include "x_window.h"
 #include "xtest_input.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -192,23 +192,24 @@ Window top_level(Display* dpy, Window window)
 // The window's WM_STATE as a window manager set it; -1 when there is none.
 long wm_state(Display* dpy, Window window)
 {
-    const Atom property = XInternAtom(dpy, "WM_STATE", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long left = 0;
-    unsigned char* data = nullptr;
-    long state = -1;
-    if (XGetWindowProperty(dpy, window, property, 0, 2, False, property, &type, &format, &count, &left, &data) ==
-            Success &&
-        data != nullptr && format == 32 && count >= 1) {
-        state = *reinterpret_cast<const long*>(
-            data); // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast): Xlib returns format-32 items as longs
-    }
-    if (data != nullptr) {
-        XFree(data);
-    }
-    return state;
+    const std::vector<long> state = property_items(dpy, window, "WM_STATE", "WM_STATE");
+    return state.empty() ? -1 : state.front();
+}
+
+// The borders a manager says it added around the window (_NET_FRAME_EXTENTS:
+// left, right, top, bottom); empty when it says nothing.
+std::vector<long> frame_extents(Display* dpy, Window window)
+{
+    std::vector<long> extents = property_items(dpy, window, "_NET_FRAME_EXTENTS", "CARDINAL");
+    return extents.size() == 4 ? extents : std::vector<long>{};
+}
+
+// A frame in X (the window reparented into another), or one a compositor
+// draws around it and declares: KWin 6.7 no longer reparents.
+bool framed(Display* dpy, Window window, Window frame)
+{
+    const std::vector<long> extents = frame_extents(dpy, window);
+    return frame != window || std::any_of(extents.begin(), extents.end(), [](long width) { return width > 0; });
 }
 
 struct Corner {
@@ -223,17 +224,9 @@ struct Corner {
 // that take the pointer for resizing.
 Corner frame_corner(Display* dpy, Window window, Window frame)
 {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long left = 0;
-    unsigned char* data = nullptr;
+    const std::vector<long> extents = frame_extents(dpy, window);
     Corner corner;
-    if (XGetWindowProperty(dpy, window, XInternAtom(dpy, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type,
-                           &format, &count, &left, &data) == Success &&
-        data != nullptr && format == 32 && count == 4) {
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): Xlib returns format-32 items as longs
-        const auto* extents = reinterpret_cast<const long*>(data);
+    if (!extents.empty()) {
         Window child = 0;
         XTranslateCoordinates(dpy, window, DefaultRootWindow(dpy), 0, 0, &corner.x, &corner.y, &child);
         corner.x -= static_cast<int>(extents[0]);
@@ -241,9 +234,6 @@ Corner frame_corner(Display* dpy, Window window, Window frame)
     } else {
         const WindowGeometry place = window_geometry(dpy, frame);
         corner = {place.x, place.y};
-    }
-    if (data != nullptr) {
-        XFree(data);
     }
     return corner;
 }
@@ -254,7 +244,7 @@ Corner frame_corner(Display* dpy, Window window, Window frame)
 void InEnvironment::expect_tile_and_a_new_one(Window frame)
 {
     EXPECT_EQ(wm_state(dpy, window), NormalState) << "the window manager did not take the window in";
-    EXPECT_NE(frame, window) << "the window manager did not frame the window";
+    EXPECT_TRUE(framed(dpy, window, frame)) << "the window manager did not frame the window";
     const WindowGeometry screen = window_geometry(dpy, DefaultRootWindow(dpy));
     const WindowGeometry tile = window_geometry(dpy, frame);
     EXPECT_EQ(tile.x, 0);
@@ -294,7 +284,7 @@ TEST_P(InEnvironment, ViewerShowsTheSceneAtStartAndAfterAResize)
     EXPECT_EQ(size.width, 320);
     EXPECT_EQ(size.height, 320);
     if (placement == Placement::frame_corner || placement == Placement::by_manager) {
-        EXPECT_NE(frame, window) << "the window manager did not frame the window";
+        EXPECT_TRUE(framed(dpy, window, frame)) << "the window manager did not frame the window";
     }
     if (placement == Placement::by_manager || placement == Placement::centred) {
         EXPECT_EQ(wm_state(dpy, window), NormalState) << "the window manager did not take the window in";
