@@ -22,6 +22,32 @@ int record_error(Display* /*dpy*/, XErrorEvent* event)
     return 0;
 }
 
+bool viewable(Display* dpy, Window window)
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(dpy, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+// The innermost window titled `title` at or under `window`, mapped or not;
+// None when there is none.
+Window innermost_titled(Display* dpy, Window window, const std::string& title)
+{
+    Window root_return = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = None;
+    if (XQueryTree(dpy, window, &root_return, &parent, &children, &count) != 0) {
+        for (unsigned int i = 0; i < count && found == None; ++i) {
+            found = innermost_titled(dpy, children[i], title);
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return found == None && window_title(dpy, window) == title ? window : found;
+}
+
 Window find_titled(Display* dpy, Window under, const std::string& title)
 {
     Window root_return = None;
@@ -33,16 +59,18 @@ Window find_titled(Display* dpy, Window under, const std::string& title)
     }
     Window found = None;
     for (unsigned int i = 0; i < count && found == None; ++i) {
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(dpy, children[i], &attributes) == 0 || attributes.map_state != IsViewable) {
+        if (!viewable(dpy, children[i])) {
             continue;
         }
-        // A window manager puts a top-level window into a frame of its own,
-        // which may bear the window's title too (the frames mutter draws
-        // through an X client of its own do): the innermost is the window.
         found = find_titled(dpy, children[i], title);
         if (found == None && window_title(dpy, children[i]) == title) {
-            found = children[i];
+            // A window manager puts a top-level window into a frame of its
+            // own, which may bear the window's title too (the frames mutter
+            // draws through an X client of its own do), and may show before
+            // the window inside is mapped: the innermost is the window, once
+            // it shows.
+            const Window inner = innermost_titled(dpy, children[i], title);
+            found = inner == children[i] || viewable(dpy, inner) ? inner : None;
         }
     }
     if (children != nullptr) {
