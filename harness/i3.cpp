@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -81,20 +80,10 @@ I3 start_i3(const std::string& display, const std::string& work_dir, I3Windows w
     // Its log socket goes into the runtime directory.
     const std::string stderr_path = work_dir + "/i3-stderr.txt";
     i3.manager = spawn({"i3", "-c", dir + "/config"}, display, stderr_path, {"XDG_RUNTIME_DIR=" + dir});
-    try {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!i3_ipc_answers(i3.ipc_socket)) {
-            if (wait_for_exit(i3.manager, std::chrono::milliseconds(0)).has_value()) {
-                throw std::runtime_error("i3 ended at start; its stderr:\n" + read_file(stderr_path));
-            }
-            if (std::chrono::steady_clock::now() >= deadline) {
-                throw std::runtime_error("i3 did not answer on its IPC socket; its stderr:\n" + read_file(stderr_path));
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    } catch (...) {
+    if (!wait_while_running(i3.manager, std::chrono::seconds(20), [&] { return i3_ipc_answers(i3.ipc_socket); })) {
+        const std::string what = i3.manager.pid <= 0 ? "i3 ended at start" : "i3 did not answer on its IPC socket";
         kill_child(i3.manager);
-        throw;
+        throw std::runtime_error(what + "; its stderr:\n" + read_file(stderr_path));
     }
     return i3;
 }

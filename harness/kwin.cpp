@@ -129,13 +129,7 @@ Kwin start_kwin(const std::string& work_dir, int width, int height)
         if (!kwin.xauthority.empty()) {
             admit_local_user(kwin.x_display, kwin.xauthority, work_dir, std::chrono::seconds(30));
         }
-        Display* dpy = open_display(kwin.x_display);
-        const bool managing = wait_while_running(kwin.compositor, std::chrono::seconds(30),
-                                                 [&] { return wait_for_window_manager(dpy, std::chrono::seconds(0)); });
-        XCloseDisplay(dpy);
-        if (!managing) {
-            throw std::runtime_error("KWin did not start managing X windows; its log:\n" + read_file(log));
-        }
+        await_window_manager(kwin.compositor, kwin.x_display, "KWin", log, std::chrono::seconds(30));
     } catch (...) {
         end_with_children(kwin.compositor, std::chrono::seconds(5));
         throw;

@@ -58,13 +58,7 @@ Mutter start_mutter(const std::string& work_dir, int width, int height)
             throw std::runtime_error("mutter set up no Xwayland; its log:\n" + read_file(log));
         }
         admit_local_user(mutter.x_display, mutter.xauthority, work_dir, std::chrono::seconds(30));
-        Display* dpy = open_display(mutter.x_display);
-        const bool managing = wait_while_running(mutter.compositor, std::chrono::seconds(30),
-                                                 [&] { return wait_for_window_manager(dpy, std::chrono::seconds(0)); });
-        XCloseDisplay(dpy);
-        if (!managing) {
-            throw std::runtime_error("mutter did not start managing X windows; its log:\n" + read_file(log));
-        }
+        await_window_manager(mutter.compositor, mutter.x_display, "mutter", log, std::chrono::seconds(30));
     } catch (...) {
         end_with_children(mutter.compositor, std::chrono::seconds(5));
         end_with_children(mutter.bus.daemon, std::chrono::seconds(5));

@@ -9,7 +9,6 @@
 #include <pwd.h>
 #include <stdexcept>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -94,23 +93,21 @@ Sway start_sway(const std::string& work_dir, int width, int height)
                             {"XDG_RUNTIME_DIR=" + dir, "HOME=" + dir, "XDG_CONFIG_HOME=" + dir,
                              "SWAYSOCK=" + sway.ipc_socket, "WLR_BACKENDS=headless", "WLR_RENDERER=pixman"});
     try {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!i3_ipc_answers(sway.ipc_socket) || !std::filesystem::exists(display_file)) {
-            if (wait_for_exit(sway.compositor, std::chrono::milliseconds(0)).has_value()) {
-                throw std::runtime_error("sway ended at start; its stderr:\n" + read_file(stderr_path));
-            }
-            if (std::chrono::steady_clock::now() >= deadline) {
-                throw std::runtime_error("sway did not answer on its IPC socket or run its exec line; its stderr:\n" +
-                                         read_file(stderr_path));
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!wait_while_running(sway.compositor, std::chrono::seconds(20), [&] {
+                return i3_ipc_answers(sway.ipc_socket) && std::filesystem::exists(display_file);
+            })) {
+            const std::string what = sway.compositor.pid <= 0
+                                         ? "sway ended at start"
+                                         : "sway did not answer on its IPC socket or run its exec line";
+            throw std::runtime_error(what + "; its stderr:\n" + read_file(stderr_path));
         }
         const std::string display = read_file(display_file);
         sway.x_display = display.substr(0, display.find('\n'));
         if (as_root) {
             admit_this_user(nobody, sway.x_display, work_dir + "/xhost-stderr.txt");
         }
-        await_window_manager(sway.x_display, "sway's X window manager", stderr_path, std::chrono::seconds(20));
+        await_window_manager(sway.compositor, sway.x_display, "sway's X window manager", stderr_path,
+                             std::chrono::seconds(20));
     } catch (...) {
         end_with_children(sway.compositor);
         throw;

@@ -8,7 +8,6 @@
 #include <netinet/in.h>
 #include <stdexcept>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -63,15 +62,8 @@ TcpForward start_tcp_forward(const std::string& local_display, const std::string
         command.insert(command.end(), {"TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
                                        "UNIX-CONNECT:" + socket_path});
         result.forward = spawn(command, "", log_path);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (wait_for_exit(result.forward, std::chrono::milliseconds(0)).has_value()) {
-                break;
-            }
-            if (reachable(result.display)) {
-                return result;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (wait_while_running(result.forward, std::chrono::seconds(20), [&] { return reachable(result.display); })) {
+            return result;
         }
         kill_child(result.forward);
     }

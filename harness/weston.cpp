@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <stdexcept>
-#include <thread>
 
 Weston start_weston(const std::string& work_dir)
 {
@@ -17,20 +16,21 @@ Weston start_weston(const std::string& work_dir)
                                "--width=1024", "--height=768", "--idle-time=0", "--use-pixman", "--log=" + log},
                               "", work_dir + "/weston-stderr.txt", {"XDG_RUNTIME_DIR=" + runtime_dir});
     const std::string ready = "xserver listening on display ";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (wait_for_exit(weston.compositor, std::chrono::milliseconds(0)).has_value()) {
-            throw std::runtime_error("weston ended at start; its log:\n" + read_file(log));
-        }
+    const bool listening = wait_while_running(weston.compositor, std::chrono::seconds(30), [&] {
         const std::string text = read_file(log);
         const auto at = text.find(ready);
         const auto end = at == std::string::npos ? at : text.find('\n', at);
-        if (end != std::string::npos && std::filesystem::exists(runtime_dir + "/wayland-0")) {
-            weston.x_display = text.substr(at + ready.size(), end - at - ready.size());
-            return weston;
+        if (end == std::string::npos || !std::filesystem::exists(runtime_dir + "/wayland-0")) {
+            return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        weston.x_display = text.substr(at + ready.size(), end - at - ready.size());
+        return true;
+    });
+    if (!listening) {
+        const std::string what =
+            weston.compositor.pid <= 0 ? "weston ended at start" : "weston's X window manager did not start listening";
+        kill_child(weston.compositor);
+        throw std::runtime_error(what + "; its log:\n" + read_file(log));
     }
-    kill_child(weston.compositor);
-    throw std::runtime_error("weston's X window manager did not start listening; its log:\n" + read_file(log));
+    return weston;
 }

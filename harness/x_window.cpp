@@ -272,14 +272,15 @@ std::vector<long> property_items(Display* dpy, Window window, const char* proper
     return items;
 }
 
-void await_window_manager(const std::string& display, const std::string& manager, const std::string& stderr_path,
-                          std::chrono::milliseconds timeout)
+void await_window_manager(Child& manager, const std::string& display, const std::string& name,
+                          const std::string& stderr_path, std::chrono::milliseconds timeout)
 {
     Display* dpy = open_display(display);
-    const bool managing = wait_for_window_manager(dpy, timeout);
+    const bool managing =
+        wait_while_running(manager, timeout, [&] { return wait_for_window_manager(dpy, std::chrono::seconds(0)); });
     XCloseDisplay(dpy);
     if (!managing) {
-        throw std::runtime_error(manager + " did not start managing windows; its stderr:\n" + read_file(stderr_path));
+        throw std::runtime_error(name + " did not start managing windows; its stderr:\n" + read_file(stderr_path));
     }
 }
 
@@ -289,7 +290,7 @@ Child start_evilwm(const std::string& program, const std::string& display, const
     // Its default font needs font packages; "fixed" is built into the server.
     Child manager = spawn({program, "-fn", "fixed"}, display, stderr_path);
     try {
-        await_window_manager(display, program, stderr_path, timeout);
+        await_window_manager(manager, display, program, stderr_path, timeout);
     } catch (...) {
         kill_child(manager);
         throw;

@@ -58,11 +58,11 @@ bool wait_for_window_manager(Display* dpy, std::chrono::milliseconds timeout);
 void admit_local_user(const std::string& display, const std::string& xauthority, const std::string& work_dir,
                       std::chrono::milliseconds timeout);
 
-// Waits up to `timeout` until a window manager runs on `display`; throws
-// std::runtime_error naming `manager`, with what it wrote to `stderr_path`,
-// when none does.
-void await_window_manager(const std::string& display, const std::string& manager, const std::string& stderr_path,
-                          std::chrono::milliseconds timeout);
+// Waits up to `timeout`, while `manager` runs, until a window manager runs
+// on `display`; throws std::runtime_error naming it `name`, with what it
+// wrote to `stderr_path`, when none does.
+void await_window_manager(Child& manager, const std::string& display, const std::string& name,
+                          const std::string& stderr_path, std::chrono::milliseconds timeout);
 
 // Starts evilwm (`program`) on `display`, its stderr in `stderr_path`, and
 // waits up to `timeout` until it manages windows. Throws std::runtime_error,

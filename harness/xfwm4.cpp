@@ -10,7 +10,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
-#include <thread>
 
 namespace {
 
@@ -47,18 +46,9 @@ Child start_xfconfd(const std::vector<std::string>& env, const std::string& stde
     Child settings = spawn({xfconfd_program()}, "", stderr_path, env);
     const std::vector<std::string> query = {"xfconf-query", "-c", "xfce4-keyboard-shortcuts", "-p",
                                             "/xfwm4/default/<Alt>F4"};
-    try {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!succeeds(query, env)) {
-            if (wait_for_exit(settings, std::chrono::milliseconds(0)).has_value() ||
-                std::chrono::steady_clock::now() >= deadline) {
-                throw std::runtime_error("xfconfd did not serve xfwm4's keys; its stderr:\n" + read_file(stderr_path));
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    } catch (...) {
+    if (!wait_while_running(settings, std::chrono::seconds(10), [&] { return succeeds(query, env); })) {
         kill_child(settings);
-        throw;
+        throw std::runtime_error("xfconfd did not serve xfwm4's keys; its stderr:\n" + read_file(stderr_path));
     }
     return settings;
 }
@@ -85,7 +75,7 @@ Xfwm4 start_xfwm4(const std::string& display, const std::string& work_dir)
     try {
         xfwm4.settings = start_xfconfd(env, work_dir + "/xfconfd-stderr.txt");
         xfwm4.manager = spawn({"xfwm4", "--compositor=off", "--sm-client-disable"}, display, stderr_path, env);
-        await_window_manager(display, "xfwm4", stderr_path, std::chrono::seconds(20));
+        await_window_manager(xfwm4.manager, display, "xfwm4", stderr_path, std::chrono::seconds(20));
     } catch (...) {
         end_with_children(xfwm4.manager);
         end_with_children(xfwm4.settings);
