@@ -151,6 +151,15 @@ std::optional<int> wait_for_exit(Child& child, std::chrono::microseconds timeout
     }
 }
 
+bool run_succeeds(const std::vector<std::string>& argv, const std::string& display, std::chrono::milliseconds timeout,
+                  const std::string& stderr_path, const std::vector<std::string>& extra_env)
+{
+    Child command = spawn(argv, display, stderr_path, extra_env);
+    const auto status = wait_for_exit(command, timeout);
+    kill_child(command);
+    return status.has_value() && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+}
+
 bool wait_while_running(Child& child, std::chrono::milliseconds timeout, const std::function<bool()>& ready)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

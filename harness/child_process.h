@@ -46,6 +46,11 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings);
 std::optional<int> wait_for_exit(Child& child, std::chrono::microseconds timeout, rusage* usage = nullptr,
                                  std::chrono::microseconds poll = std::chrono::milliseconds(5));
 
+// Runs argv, as spawn starts it, to its end, killing it after `timeout`;
+// whether it exited with status 0.
+bool run_succeeds(const std::vector<std::string>& argv, const std::string& display, std::chrono::milliseconds timeout,
+                  const std::string& stderr_path = {}, const std::vector<std::string>& extra_env = {});
+
 // Asks `ready` every few milliseconds until it says yes (then true), the
 // child ends or `timeout` passes (then false): for a server that shows by
 // some sign that it has started.

@@ -11,7 +11,6 @@
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -19,10 +18,7 @@ namespace {
 
 bool runs(const std::string& program, const std::vector<std::string>& env)
 {
-    Child version = spawn({program, "--version"}, "", "", env);
-    const auto status = wait_for_exit(version, std::chrono::seconds(10));
-    kill_child(version);
-    return status.has_value() && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+    return run_succeeds({program, "--version"}, "", std::chrono::seconds(10), "", env);
 }
 
 // kwin_wayland carries the file capability cap_sys_resource, and exec fails

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <pwd.h>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -26,12 +25,6 @@ User user_named(const char* name)
         throw std::runtime_error(std::string("there is no user ") + name + " to run sway as");
     }
     return {entry->pw_uid, entry->pw_gid, entry->pw_name};
-}
-
-std::string user_name(uid_t uid)
-{
-    const passwd* entry = getpwuid(uid);
-    return entry != nullptr ? entry->pw_name : std::to_string(uid);
 }
 
 // `argv` as `user`, dying with this process as the programs it starts do:
@@ -55,18 +48,6 @@ void make_sway_dir(const std::string& work_dir, const std::string& dir, const Us
         }
     }
     std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-}
-
-// Its Xwayland admits only sway's user until that user lets this one in;
-// the first client starts it.
-void admit_this_user(const User& sway_user, const std::string& x_display, const std::string& stderr_path)
-{
-    Child xhost = spawn(as_user(sway_user, {"xhost", "+si:localuser:" + user_name(geteuid())}), x_display, stderr_path);
-    const auto status = wait_for_exit(xhost, std::chrono::seconds(20));
-    kill_child(xhost);
-    if (!status.has_value() || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
-        throw std::runtime_error("xhost did not admit this user to sway's Xwayland: " + read_file(stderr_path));
-    }
 }
 
 } // namespace
@@ -104,7 +85,8 @@ Sway start_sway(const std::string& work_dir, int width, int height)
         const std::string display = read_file(display_file);
         sway.x_display = display.substr(0, display.find('\n'));
         if (as_root) {
-            admit_this_user(nobody, sway.x_display, work_dir + "/xhost-stderr.txt");
+            // Its Xwayland admits only sway's user until that user lets this one in.
+            admit_local_user(sway.x_display, "", work_dir, std::chrono::seconds(20), as_user(nobody, {}));
         }
         await_window_manager(sway.compositor, sway.x_display, "sway's X window manager", stderr_path,
                              std::chrono::seconds(20));

@@ -51,12 +51,14 @@ std::vector<long> property_items(Display* dpy, Window window, const char* proper
 // the root's map and configure requests to itself, which only one may do.
 bool wait_for_window_manager(Display* dpy, std::chrono::milliseconds timeout);
 
-// Lets this process's user connect to `display` without its cookie, whose
-// file is `xauthority`, as xhost grants it (server-interpreted local user).
+// Lets this process's user connect to `display` without a cookie, as xhost
+// grants it (server-interpreted local user). xhost itself connects with the
+// cookie in the file `xauthority` (none when empty), run through `as`, a
+// command prefix such as setpriv, where only another user is admitted yet.
 // Waits up to `timeout` for the server to answer. Throws std::runtime_error,
 // with what xhost printed, when it cannot. `work_dir` keeps xhost's stderr.
 void admit_local_user(const std::string& display, const std::string& xauthority, const std::string& work_dir,
-                      std::chrono::milliseconds timeout);
+                      std::chrono::milliseconds timeout, const std::vector<std::string>& as = {});
 
 // Waits up to `timeout`, while `manager` runs, until a window manager runs
 // on `display`; throws std::runtime_error naming it `name`, with what it

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
 
 namespace {
 
@@ -29,14 +28,6 @@ std::string xfconfd_program()
     throw std::runtime_error("no D-Bus service file says where xfconfd is");
 }
 
-bool succeeds(const std::vector<std::string>& argv, const std::vector<std::string>& env)
-{
-    Child command = spawn(argv, "", {}, env);
-    const auto status = wait_for_exit(command, std::chrono::seconds(5));
-    kill_child(command);
-    return status.has_value() && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
-}
-
 // xfwm4 takes its keys from xfconfd, which has them from the defaults Xfce
 // installs (Alt+F4 closes); without it, xfwm4 has none. Ready once it
 // serves that one. As in a user's first Xfce session, xfwm4 then copies the
@@ -46,7 +37,8 @@ Child start_xfconfd(const std::vector<std::string>& env, const std::string& stde
     Child settings = spawn({xfconfd_program()}, "", stderr_path, env);
     const std::vector<std::string> query = {"xfconf-query", "-c", "xfce4-keyboard-shortcuts", "-p",
                                             "/xfwm4/default/<Alt>F4"};
-    if (!wait_while_running(settings, std::chrono::seconds(10), [&] { return succeeds(query, env); })) {
+    if (!wait_while_running(settings, std::chrono::seconds(10),
+                            [&] { return run_succeeds(query, "", std::chrono::seconds(5), "", env); })) {
         kill_child(settings);
         throw std::runtime_error("xfconfd did not serve xfwm4's keys; its stderr:\n" + read_file(stderr_path));
     }

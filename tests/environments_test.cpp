@@ -326,11 +326,8 @@ TEST_P(InEnvironment, ClosingTheWindowEndsTheViewerWithStatusZero)
         send_net_close_window(dpy, window);
         break;
     case Closing::manager_command: {
-        Child command = spawn(environment.close_command, environment.display, work_dir + "/close-stderr.txt",
-                              environment.client_env);
-        const auto status = wait_for_exit(command, std::chrono::seconds(10));
-        kill_child(command);
-        ASSERT_TRUE(status.has_value() && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        ASSERT_TRUE(run_succeeds(environment.close_command, environment.display, std::chrono::seconds(10),
+                                 work_dir + "/close-stderr.txt", environment.client_env))
             << environment.close_command.front() << " failed: " << read_file(work_dir + "/close-stderr.txt");
         break;
     }
