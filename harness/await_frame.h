@@ -14,3 +14,13 @@ struct AwaitedFrame {
 
 // Grabs the window until it shows the expected frame or `timeout` passes.
 AwaitedFrame await_frame(Display* dpy, Window window, const ExpectedFrame& expected, std::chrono::milliseconds timeout);
+
+struct AwaitedOneOf {
+    int shown = 0;                 // 1 for the first frame, 2 for the second, 0 for neither by the timeout
+    FrameComparison against_first; // of the last grab
+};
+
+// Grabs the window until it shows `first` or `second`, looked for in that
+// order, or `timeout` passes.
+AwaitedOneOf await_one_of(Display* dpy, Window window, const ExpectedFrame& first, const ExpectedFrame& second,
+                          std::chrono::milliseconds timeout);

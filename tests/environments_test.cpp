@@ -133,18 +133,9 @@ protected:
         const WindowGeometry tile = window_geometry(dpy, window);
         const ExpectedFrame right = expected_frame(tile.width, tile.height);
         const ExpectedFrame stale = drawn_into_a_smaller_buffer(right, 320, 320);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const Image shown = grab_window(dpy, window);
-            if (compare_frame(right, shown).mismatches == 0) {
-                break;
-            }
-            if (compare_frame(stale, shown).mismatches == 0) {
-                XClearArea(dpy, window, 0, 0, 0, 0, True);
-                XFlush(dpy);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (await_one_of(dpy, window, right, stale, std::chrono::seconds(30)).shown == 2) {
+            XClearArea(dpy, window, 0, 0, 0, 0, True);
+            XFlush(dpy);
         }
         expect_frame(tile.width, tile.height, right.interior_count / 2);
     }

@@ -30,7 +30,6 @@
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <csignal>
-#include <thread>
 
 namespace {
 
@@ -54,25 +53,14 @@ ExpectedFrame white()
     return frame;
 }
 
-// Waits until the window shows `stale` or `right`; says which, or what it shows.
+// Waits until the window shows `stale` or `right`; fails unless it is `stale`.
 void expect_stale_not_right(Display* dpy, Window window, const ExpectedFrame& stale, const ExpectedFrame& right)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    FrameComparison as_stale;
-    for (;;) {
-        const Image shown = grab_window(dpy, window);
-        as_stale = compare_frame(stale, shown);
-        if (as_stale.mismatches == 0) {
-            return;
-        }
-        ASSERT_NE(compare_frame(right, shown).mismatches, 0) << fixed;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    FAIL() << "the window shows neither the fault's picture nor the right one; against the fault's: "
-           << as_stale.first_mismatch << " (" << as_stale.mismatches << " pixels off)";
+    const AwaitedOneOf shown = await_one_of(dpy, window, stale, right, std::chrono::seconds(20));
+    ASSERT_NE(shown.shown, 2) << fixed;
+    ASSERT_EQ(shown.shown, 1) << "the window shows neither the fault's picture nor the right one; against the fault's: "
+                              << shown.against_first.first_mismatch << " (" << shown.against_first.mismatches
+                              << " pixels off)";
 }
 
 class KnownFault : public OnXvfb {};
