@@ -297,28 +297,34 @@ Child start_evilwm(const std::string& program, const std::string& display, const
     return manager;
 }
 
-void send_delete_window(Display* dpy, Window window)
+namespace {
+
+// A ClientMessage of `type` about `window`, with the items l0 and l1, sent to
+// `to` for the clients that selected `mask` there.
+void send_client_message(Display* dpy, Window to, long mask, Window window, const char* type, long l0, long l1)
 {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    event.xclient.message_type = XInternAtom(dpy, type, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy, window, False, NoEventMask, &event);
+    event.xclient.data.l[0] = l0;
+    event.xclient.data.l[1] = l1;
+    XSendEvent(dpy, to, False, mask, &event);
     XFlush(dpy);
+}
+
+} // namespace
+
+void send_delete_window(Display* dpy, Window window)
+{
+    send_client_message(dpy, window, NoEventMask, window, "WM_PROTOCOLS",
+                        static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False)), CurrentTime);
 }
 
 void send_net_close_window(Display* dpy, Window window)
 {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(dpy, "_NET_CLOSE_WINDOW", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = CurrentTime;
-    event.xclient.data.l[1] = 2; // source indication: a pager, taskbar or other direct user action
-    XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
-    XFlush(dpy);
+    // Source indication 2: a pager, taskbar or other direct user action.
+    send_client_message(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask | SubstructureRedirectMask, window,
+                        "_NET_CLOSE_WINDOW", CurrentTime, 2);
 }
