@@ -293,6 +293,13 @@ std::string read_file(const std::string& path)
     return content.str();
 }
 
+std::string make_private_dir(const std::string& path)
+{
+    std::filesystem::create_directory(path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+}
+
 std::string make_temp_dir(const std::string& prefix)
 {
     const char* tmp = std::getenv("TMPDIR");

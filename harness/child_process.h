@@ -70,5 +70,9 @@ void kill_child(Child& child);
 // Reads a whole file; empty if it cannot be read.
 std::string read_file(const std::string& path);
 
+// Makes the folder `path` (its parent must exist), open to this user
+// alone, as a runtime folder must be; returns `path`.
+std::string make_private_dir(const std::string& path);
+
 // A fresh, empty directory under $TMPDIR (or /tmp) whose name starts with `prefix`.
 std::string make_temp_dir(const std::string& prefix);

@@ -40,9 +40,7 @@ RunningEnvironment softpipe(const std::string& /*work_dir*/)
 // every desktop session has.
 RunningEnvironment zink(const std::string& work_dir)
 {
-    const std::string runtime_dir = work_dir + "/runtime";
-    std::filesystem::create_directory(runtime_dir);
-    std::filesystem::permissions(runtime_dir, std::filesystem::perms::owner_all);
+    const std::string runtime_dir = make_private_dir(work_dir + "/runtime");
     return on_xvfb({"MESA_LOADER_DRIVER_OVERRIDE=zink", "LIBGL_ALWAYS_SOFTWARE=1", "XDG_RUNTIME_DIR=" + runtime_dir});
 }
 

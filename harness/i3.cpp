@@ -64,9 +64,7 @@ bool i3_ipc_answers(const std::string& path)
 
 I3 start_i3(const std::string& display, const std::string& work_dir, I3Windows windows)
 {
-    const std::string dir = work_dir + "/i3";
-    std::filesystem::create_directory(dir);
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+    const std::string dir = make_private_dir(work_dir + "/i3");
     I3 i3;
     i3.ipc_socket = dir + "/ipc.sock";
     // No bar and no exec lines: neither i3bar nor the wizard that i3's own

@@ -77,9 +77,7 @@ XSocket listen_on_free_display()
 
 Kwin start_kwin(const std::string& work_dir, int width, int height)
 {
-    const std::string runtime_dir = work_dir + "/kwin-runtime";
-    std::filesystem::create_directory(runtime_dir);
-    std::filesystem::permissions(runtime_dir, std::filesystem::perms::owner_all);
+    const std::string runtime_dir = make_private_dir(work_dir + "/kwin-runtime");
     // KWin starts this once Xwayland and its window manager run, with the
     // DISPLAY and XAUTHORITY it gives X clients; written whole, then renamed.
     const std::string report = work_dir + "/kwin-x-display.txt";

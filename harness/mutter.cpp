@@ -36,9 +36,7 @@ Mutter start_mutter(const std::string& work_dir, int width, int height)
     // Its own runtime directory, as logind gives a session, private as
     // mutter wants it; the memory backend keeps the user's GNOME settings out,
     // and its own XDG directories the rest of the user's home.
-    const std::string runtime_dir = work_dir + "/mutter-runtime";
-    std::filesystem::create_directory(runtime_dir);
-    std::filesystem::permissions(runtime_dir, std::filesystem::perms::owner_all);
+    const std::string runtime_dir = make_private_dir(work_dir + "/mutter-runtime");
     const std::string log = work_dir + "/mutter-stderr.txt";
     Mutter mutter;
     mutter.bus = start_session_bus(work_dir);

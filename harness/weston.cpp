@@ -5,9 +5,7 @@
 
 Weston start_weston(const std::string& work_dir)
 {
-    const std::string runtime_dir = work_dir + "/wayland";
-    std::filesystem::create_directory(runtime_dir);
-    std::filesystem::permissions(runtime_dir, std::filesystem::perms::owner_all);
+    const std::string runtime_dir = make_private_dir(work_dir + "/wayland");
     const std::string log = work_dir + "/weston.log";
     // The same options for weston 10 and 14: 14 still takes the backend's
     // module name and --use-pixman, as aliases. No idle blanking.

@@ -49,9 +49,7 @@ Child start_xfconfd(const std::vector<std::string>& env, const std::string& stde
 
 Xfwm4 start_xfwm4(const std::string& display, const std::string& work_dir)
 {
-    const std::string dir = work_dir + "/xfwm4";
-    std::filesystem::create_directory(dir);
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+    const std::string dir = make_private_dir(work_dir + "/xfwm4");
     // A session bus that starts no services: xfconfd is started here
     // instead, so that it ends with the rest.
     const SessionBus bus = start_session_bus(dir);
