@@ -112,7 +112,14 @@ protected:
 
     void expect_frame(int width, int height, long min_interior)
     {
-        const AwaitedFrame frame = await_frame(dpy, window, expected_frame(width, height), std::chrono::seconds(30));
+        expect_frame(expected_frame(width, height), min_interior);
+    }
+
+    void expect_frame(const ExpectedFrame& expected, long min_interior)
+    {
+        const int width = expected.colour.width;
+        const int height = expected.colour.height;
+        const AwaitedFrame frame = await_frame(dpy, window, expected, std::chrono::seconds(30));
         EXPECT_GE(frame.comparison.interior_compared, min_interior) << width << "x" << height;
         EXPECT_EQ(frame.comparison.mismatches, 0)
             << width << "x" << height << ": " << frame.comparison.first_mismatch << "; stderr:\n"
@@ -137,7 +144,7 @@ protected:
             XClearArea(dpy, window, 0, 0, 0, 0, True);
             XFlush(dpy);
         }
-        expect_frame(tile.width, tile.height, right.interior_count / 2);
+        expect_frame(right, right.interior_count / 2);
     }
 
     // Status 0 within 10 s.
@@ -254,8 +261,8 @@ void InEnvironment::expect_tile_and_a_new_one(Window frame)
         halved = window_geometry(dpy, window);
     }
     ASSERT_LT(halved.width, first.width) << "the viewer's tile did not shrink for a second window";
-    const long interior = expected_frame(halved.width, halved.height).interior_count;
-    expect_frame(halved.width, halved.height, interior / 2);
+    const ExpectedFrame at_half = expected_frame(halved.width, halved.height);
+    expect_frame(at_half, at_half.interior_count / 2);
     XDestroyWindow(dpy, other);
     XFlush(dpy);
 }
