@@ -1,6 +1,7 @@
 #include "open_window.h"
 
 #include "display_name.h"
+#include "end_at_exit.h"
 #include "glut_platform.h"
 
 void open_window(int* argc, char** argv, unsigned int display_mode)
@@ -12,6 +13,9 @@ void open_window(int* argc, char** argv, unsigned int display_mode)
     }
     // Position and size come after glutInit, so they override -geometry.
     glutInit(argc, argv);
+    if constexpr (glut_opens_x_display) {
+        end_at_exit_without_glut_cleanup();
+    }
     glutInitDisplayMode(display_mode);
     glutInitWindowPosition(100, 100);
     glutInitWindowSize(320, 320);
