@@ -53,7 +53,11 @@ replay_corpus() {
     done
     rm -f "$stderr_file"
     echo "$label: $passed passed, $failed failed, of ${#samples[@]} samples through ${#programs[@]} programs"
-    if [[ $replayed -lt $expected || $expected -eq 0 ]]; then
+    if [[ $expected -eq 0 ]]; then
+        echo "$label: the corpus $corpus holds no samples" >&2
+        return 1
+    fi
+    if [[ $replayed -lt $expected ]]; then
         echo "$label: replayed $replayed of the $expected runs the corpus holds" >&2
         return 1
     fi
