@@ -108,12 +108,10 @@ protected:
             << "server: " << describe_wait_status(*server_status);
         const auto status = wait_for_exit(program, std::chrono::seconds(5));
         const std::string stderr_text = read_file(work_dir + "/stderr.txt");
-        ASSERT_TRUE(status.has_value()) << "the program still runs 5 s after the server died; stderr:\n"
-                                        << stderr_text;
+        ASSERT_TRUE(status.has_value()) << "the program still runs 5 s after the server died; stderr:\n" << stderr_text;
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << describe_wait_status(*status);
-        EXPECT_NE(stderr_text.find("X connection to " + server.display + " broken"), std::string::npos)
-            << "stderr:\n"
-            << stderr_text;
+        EXPECT_NE(stderr_text.find("X connection to " + server.display + " broken"), std::string::npos) << "stderr:\n"
+                                                                                                        << stderr_text;
     }
 
     Stack stack = Stack::answers;
