@@ -192,6 +192,14 @@ std::vector<DisplayCase> display_cases()
          "{display}.2147483648"},
     };
     cases.insert(cases.end(), others.begin(), others.end());
+    // A refused name is quoted with every byte outside printable ASCII, and
+    // the backslash, as \xHH: a terminal's escape sequence (ESC [2J clears
+    // the screen), a backslash, DEL and a byte of Latin-1.
+    const std::string hostile = "evil\x1b[2J\\\x7f"
+                                "\xe9:0.-1";
+    const std::string shown = "evil\\x1b[2J\\x5c\\x7f\\xe9:0.-1";
+    cases.push_back({"option_refused_name_is_escaped", {"-display", hostile}, "{display}", Outcome::refused, shown});
+    cases.push_back({"environment_refused_name_is_escaped", {}, hostile, Outcome::refused, shown});
     return cases;
 }
 

@@ -7,9 +7,10 @@
 // - Xvfb 21.1.16, Mesa 25.0 (Debian 13), and 21.1.25, 26.2 (unstable):
 //   the server's GLX calls a null function pointer when the first indirect
 //   context is made current; its SIGSEGV handler aborts the server. The
-//   client's Xlib then calls exit(1) from inside glXMakeCurrent; freeglut's
-//   exit handler destroys the context, and Mesa's GLX client waits for ever
-//   on a lock that make-current still holds, so the programs never end.
+//   client's Xlib says the connection broke and calls exit(1) from inside
+//   glXMakeCurrent. The programs end there with status 1, as a plain GLX
+//   client does: they leave out freeglut's exit-time clean-up, which would
+//   wait for ever on the lock that make-current still holds.
 // Which one a stack does is seen first with a plain GLX client on a server
 // of its own; the programs must then behave just so. A stack whose server
 // answers must show the viewer's exact picture.
@@ -95,9 +96,9 @@ protected:
 
     void start(const std::string& path) { program = spawn({path}, server.display, work_dir + "/stderr.txt", indirect); }
 
-    // Where the server dies: it aborts after its SIGSEGV, the program says
-    // the connection broke and then hangs in its exit handlers.
-    void expect_server_crash_and_hang()
+    // Where the server dies: it aborts after its SIGSEGV, and the program
+    // ends soon after with Xlib's message and status 1.
+    void expect_server_crash_and_exit_1()
     {
         Child watched{server.pid, {}};
         const auto server_status = wait_for_exit(watched, std::chrono::seconds(20));
@@ -105,10 +106,12 @@ protected:
         server.pid = -1;
         EXPECT_TRUE(WIFSIGNALED(*server_status) && WTERMSIG(*server_status) == SIGABRT)
             << "server: " << describe_wait_status(*server_status);
-        EXPECT_FALSE(wait_for_exit(program, std::chrono::seconds(3)).has_value())
-            << "the program now ends after losing the server: the stack changed; stderr:\n"
-            << read_file(work_dir + "/stderr.txt");
-        EXPECT_NE(read_file(work_dir + "/stderr.txt").find("broken"), std::string::npos);
+        const auto status = wait_for_exit(program, std::chrono::seconds(5));
+        const std::string stderr_text = read_file(work_dir + "/stderr.txt");
+        ASSERT_TRUE(status.has_value()) << "the program still runs 5 s after the server died; stderr:\n" << stderr_text;
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << describe_wait_status(*status);
+        EXPECT_NE(stderr_text.find("X connection to " + server.display + " broken"), std::string::npos) << "stderr:\n"
+                                                                                                        << stderr_text;
     }
 
     Stack stack = Stack::answers;
@@ -122,7 +125,7 @@ TEST_F(IndirectGlx, ProbeOnThisStack)
 {
     start(probe_path());
     if (stack == Stack::server_dies) {
-        expect_server_crash_and_hang();
+        expect_server_crash_and_exit_1();
         return;
     }
     const auto status = wait_for_exit(program, std::chrono::seconds(10));
@@ -137,7 +140,7 @@ TEST_F(IndirectGlx, ViewerOnThisStack)
 {
     start(viewer_path());
     if (stack == Stack::server_dies) {
-        expect_server_crash_and_hang();
+        expect_server_crash_and_exit_1();
         return;
     }
     dpy = open_display(server.display);
