@@ -135,8 +135,9 @@ void take_client_bytes(X11Framing& framing, const std::uint8_t* bytes, std::size
             if (request[0] == query_extension && *length >= 8) {
                 const std::size_t name_length = read_card(framing, request + 4, 2);
                 if (8 + name_length <= *length) {
-                    framing.extension_queries[sequence] =
-                        std::string(reinterpret_cast<const char*>(request + 8), name_length);
+                    const std::string name(reinterpret_cast<const char*>(request + 8), name_length);
+                    framing.extension_queries[sequence] = name;
+                    framing.requests[sequence].name += "(" + name + ")";
                 }
             }
         }

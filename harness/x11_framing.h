@@ -15,7 +15,7 @@ enum class MessageKind { setup, reply, error, event };
 
 // A request the client sent, as far as replies and errors name it.
 struct Request {
-    std::string name; // "GetGeometry", "GLX.QueryServerString"
+    std::string name; // "GetGeometry", "GLX.QueryServerString", "QueryExtension(MIT-SHM)"
     int major = 0;
     int minor = 0;
 };
