@@ -149,7 +149,7 @@ MessageBreak minimise(const Program& program, const std::string& display, const 
         const Run run = run_once(program, display, candidate, work_dir);
         const std::string field = field_of(candidate, clean);
         if (run.outcome == finding.run.outcome &&
-            known_fault(candidate, field, run.outcome, run.stderr_text, run.library) == finding.known) {
+            known_fault(candidate, field, run.outcome, run.stderr_text, run.stack, run.library) == finding.known) {
             return candidate;
         }
     }
@@ -204,7 +204,8 @@ int campaign(int seconds, unsigned seed, const std::vector<Program>& programs, b
                     continue;
                 }
                 const std::string field = field_of(breakage, log);
-                const std::string known = known_fault(breakage, field, run.outcome, run.stderr_text, run.library);
+                const std::string known =
+                    known_fault(breakage, field, run.outcome, run.stderr_text, run.stack, run.library);
                 // A known fault once per program and class; a new one per message and field.
                 const std::string key =
                     program.name + "|" + outcome_name(run.outcome) + "|" + known + "|" +
@@ -277,7 +278,7 @@ int replay(const Program& program, const MessageBreak& breakage)
     std::cout << program.name << ": " << describe_break(breakage, clean.log) << "\n";
     std::cout << (run.log.broke ? "" : "(the server sent no such message)\n") << "ended: " << outcome_name(run.outcome)
               << "; stops in " << run.library << "\n";
-    const std::string known = known_fault(breakage, field, run.outcome, run.stderr_text, run.library);
+    const std::string known = known_fault(breakage, field, run.outcome, run.stderr_text, run.stack, run.library);
     if (found_something(run.outcome)) {
         std::cout << (known.empty() ? "not a known fault" : "known: " + known) << "\n";
     }

@@ -117,7 +117,7 @@ std::string stopping_library(const std::string& stack)
 }
 
 std::string known_fault(const MessageBreak& breakage, const std::string& field, Outcome outcome,
-                        const std::string& stderr_text, const std::string& library)
+                        const std::string& stderr_text, const std::string& stack, const std::string& library)
 {
     const bool crash = outcome == Outcome::signal || outcome == Outcome::sanitizer;
     const std::string& message = breakage.message;
@@ -126,7 +126,7 @@ std::string known_fault(const MessageBreak& breakage, const std::string& field, 
     }
     if ((crash || outcome == Outcome::hang) &&
         (has(stderr_text, "hard rss limit") || has(stderr_text, "allocation-size-too-big") ||
-         has(stderr_text, "out of memory") || has(stderr_text, "malloc limit")) &&
+         has(stderr_text, "out of memory") || has(stderr_text, "malloc limit") || has(field, "num-")) &&
         (has(message, "GLX.GetFBConfigs") || has(message, "GLX.GetVisualConfigs"))) {
         return "Mesa sizes its config list by the server's count (unbounded allocation, until the memory limit)";
     }
@@ -155,6 +155,17 @@ std::string known_fault(const MessageBreak& breakage, const std::string& field, 
                          (breakage.at == 0 && ((breakage.value & 0x7fU) == 1 || (breakage.value & 0x7fU) == 35)));
     if (outcome == Outcome::hang && (breakage.how == Breakage::hold_at || longer)) {
         return "a reply shorter than its length: libxcb waits for the rest, by design";
+    }
+    // A reply turned into another message or given another sequence, an
+    // extension moved to another opcode, an event that no longer names the
+    // window: the reply or event the client waits for never comes.
+    const bool waits_in_xlib = has(stack, "xcb_wait_for_reply") || has(stack, "_XReply") || has(stack, "XIfEvent") ||
+                               has(stack, "XNextEvent") || has(stack, "_XReadEvents");
+    const bool awaited_message_gone =
+        breakage.how == Breakage::set_field &&
+        (breakage.at < 4 || has(message, "event ") || (has(message, "QueryExtension") && breakage.at < 10));
+    if (outcome == Outcome::hang && waits_in_xlib && awaited_message_gone) {
+        return "the reply or event the client waits for, as changed, never comes: Xlib waits, by design";
     }
     return {};
 }

@@ -21,6 +21,7 @@ Outcome classify_run(const std::optional<int>& status, const std::string& stderr
 // library and the dynamic loader ("libxcb.so.1"), or the program's name.
 std::string stopping_library(const std::string& stack);
 
-// The known library fault a crash, hang or report is, in words; empty for a new one.
+// The known library fault a crash, hang or report is, in words; empty for
+// a new one. `stack` is the sanitizer's report or gdb's backtrace.
 std::string known_fault(const MessageBreak& breakage, const std::string& field, Outcome outcome,
-                        const std::string& stderr_text, const std::string& library);
+                        const std::string& stderr_text, const std::string& stack, const std::string& library);

@@ -20,9 +20,11 @@ build_wire_targets() {
 }
 
 # wire_tool MODE ARGS...: the tool on both programs, on the namespace's
-# loopback (up, but reaching nothing beyond it).
+# loopback (up, but reaching nothing beyond it), with a /proc of the PID
+# namespace's, in which gdb finds the hanging programs it attaches to.
 wire_tool() {
     ip link set lo up
+    mount -t proc proc /proc
     "$wire_out/tools/halvorinde-wire-fuzz" "$@"
 }
 
