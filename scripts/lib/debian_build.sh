@@ -1,0 +1,159 @@
+# Sourced after setup.sh: builds the Debian source and binary packages as
+# Debian builds them, with dpkg-buildpackage in a fresh root that mmdebstrap
+# makes of the machine's release, natively or cross for any architecture the
+# release has. A foreign architecture is added to the root's dpkg only, never
+# to this machine's; the root's mounts live in a private mount namespace.
+#
+# Kept after each build: the root, in build/package/RELEASE/root-ARCH (see
+# debian_build_root), with ARCH's build dependencies (GLUT, GL, GLU) in it;
+# debian_root_install adds packages to it, debian_root_run runs a command in
+# it. The packages the roots download are kept in
+# build/package/RELEASE/apt-archives and taken from there next time.
+
+# What the machine needs: mmdebstrap for the roots, lintian for the checks.
+debian_build_packages=(mmdebstrap dpkg-dev lintian)
+
+# Status of a build that the mirror cannot serve.
+debian_unservable=77
+
+# release_architectures [RELEASE]: the architectures of RELEASE (the
+# machine's by default), one a line, as the mirror's Release file lists
+# them in its Architectures field.
+release_architectures() {
+    local release="${1:-$(release_name)}" mirror dir status=0
+    mirror="$(debian_mirror)" || return 1
+    dir="$(mktemp -d)"
+    root_source_line "$mirror" "$release" "$dir" >/dev/null &&
+        awk '/^Architectures:/ { for (i = 2; i <= NF; i++) if ($i != "all") print $i; exit }' "$dir/Release" ||
+        status=1
+    rm -rf "$dir"
+    return "$status"
+}
+
+# debian_build_root ROOT ARCH: the path of the root the last build of ARCH
+# for the machine's release was made in, for the sources in ROOT.
+debian_build_root() {
+    echo "$1/build/package/$(release_name)/root-$2"
+}
+
+# debian_root_run ROOT ARCH COMMAND...: runs COMMAND as root in ARCH's build
+# root, with /proc, /dev, a fresh /tmp, the package cache, the sources in ROOT
+# (read-only, at /src/halvorinde-VERSION) and the output folder (/out)
+# mounted in a mount namespace of its own, which ends with it.
+debian_root_run() {
+    local root="$1" arch="$2" release out chroot version
+    release="$(release_name)"
+    out="$root/build/package/$release"
+    chroot="$(debian_build_root "$root" "$arch")"
+    version="$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)" || return 1
+    mkdir -p "$out/apt-archives/partial" "$chroot/src/halvorinde-$version" "$chroot/out"
+    unshare --mount --propagation private --pid --fork --kill-child bash -euo pipefail -c '
+        r="$1" cache="$2" src="$3" out="$4" version="$5"; shift 5
+        mount -t proc proc "$r/proc"
+        mount --rbind /dev "$r/dev"
+        mount -t tmpfs -o mode=1777 tmpfs "$r/tmp"
+        mount --bind "$cache" "$r/var/cache/apt/archives"
+        mount --bind -o ro "$src" "$r/src/halvorinde-$version"
+        mount --bind "$out" "$r/out"
+        exec chroot "$r" "$@"
+    ' bash "$chroot" "$out/apt-archives" "$root" "$out" "$version" \
+        env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "${@:3}"
+}
+
+# debian_root_install ROOT ARCH PACKAGE...: installs PACKAGE... (name them
+# PACKAGE:ARCH for ARCH's own) into ARCH's build root.
+debian_root_install() {
+    debian_root_run "$1" "$2" apt-get install -q -y --no-install-recommends "${@:3}" >&2
+}
+
+# make_debian_root ROOT ARCH: a fresh build root for ARCH in place of the
+# last one: Debian's buildd set (build-essential) of the machine's release
+# and architecture, with ARCH added to its dpkg when it is another.
+make_debian_root() {
+    local root="$1" arch="$2" release out chroot mirror line dir
+    release="$(release_name)"
+    out="$root/build/package/$release"
+    chroot="$(debian_build_root "$root" "$arch")"
+    mirror="$(debian_mirror)" || return 1
+    dir="$(mktemp -d)"
+    line="$(root_source_line "$mirror" "$release" "$dir")" || { rm -rf "$dir"; return 1; }
+    rm -rf "$dir"
+    rm -rf --one-file-system "$chroot"
+    mkdir -p "$out/apt-archives"
+    # The cache goes in before the downloads and the new packages come out
+    # after; --skip keeps mmdebstrap from emptying the root's own copy first.
+    mmdebstrap --quiet --mode=root --variant=buildd --skip=essential/unlink --skip=cleanup/apt/cache \
+        --setup-hook='mkdir -p "$1/var/cache/apt/archives"' \
+        --setup-hook="find '$out/apt-archives' -maxdepth 1 -name '*.deb' -exec cp -l -t \"\$1/var/cache/apt/archives\" {} +" \
+        --customize-hook="find \"\$1/var/cache/apt/archives\" -maxdepth 1 -name '*.deb' -exec cp -n -l -t '$out/apt-archives' {} +" \
+        --customize-hook='rm -f "$1"/var/cache/apt/archives/*.deb' \
+        "$release" "$chroot" "$line" >&2 || return 1
+    if [[ $arch != "$(dpkg --print-architecture)" ]]; then
+        debian_root_run "$root" "$arch" dpkg --add-architecture "$arch" || return 1
+    fi
+}
+
+# unservable_report LOG RELEASE ARCH: when apt's LOG shows the mirror
+# answering 404, one line that names the architecture, the release and what
+# the mirror lacks, on stderr; fails when it does not.
+unservable_report() {
+    local missing
+    missing="$(grep -o 'Failed to fetch [^ ]* *404' "$1" | sed -e 's|^Failed to fetch .*/||' -e 's| *404$||' |
+        sort -u | tr '\n' ' ')"
+    [[ -n $missing ]] || return 1
+    echo "Not built: $3 for $2: the mirror answers 404 for ${missing% }" >&2
+}
+
+# build_debian_package ROOT ARCH: builds the source package of the sources
+# in ROOT and the binary packages for ARCH (natively or cross) in a fresh
+# root, into ROOT/build/package/RELEASE/, and prints the path of the
+# binary package halvorinde_VERSION_ARCH.deb. Fails with status 77 when
+# the mirror cannot serve what the build needs for ARCH (saying so in one
+# line), with 1 on any other failure.
+build_debian_package() {
+    local root="$1" arch="$2" release out version native cross=() log status=0
+    release="$(release_name)"
+    out="$root/build/package/$release"
+    version="$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)" || return 1
+    native="$(dpkg --print-architecture)"
+    [[ $arch == "$native" ]] || cross=(-a "$arch" -Pcross,nocheck)
+    make_debian_root "$root" "$arch" || return 1
+    mkdir -p "$out"
+    rm -f "$out"/halvorinde[_-]*"$version"* 2>/dev/null || true
+    log="$(mktemp)"
+    # The source package from the sources as they are (dpkg-source leaves
+    # out what debian/source/options names), unpacked again to build; the
+    # release's own policy version goes into the control file. A fresh
+    # trixie root's first update has been seen to fetch the index alone:
+    # build-dep then finds nothing, and a second update fixes that.
+    debian_root_run "$root" "$arch" bash -euo pipefail -c '
+        version="$1" arch="$2" jobs="$3"; shift 3
+        mkdir /build && cd /build
+        dpkg-source -b "/src/halvorinde-$version"
+        dpkg-source -x "halvorinde_$version.dsc" "halvorinde-$version"
+        apt-get update -q
+        build_essential=build-essential
+        [[ $arch == "$(dpkg --print-architecture)" ]] || build_essential="crossbuild-essential-$arch"
+        build_dep() { apt-get build-dep -q -y --no-install-recommends -a "$arch" "./halvorinde-$version"; }
+        build_dep || { apt-get update -q && build_dep; }
+        apt-get install -q -y --no-install-recommends "$build_essential"
+        policy="$(apt-cache show --no-all-versions debian-policy | sed -n "s/^Version: \([0-9]*\.[0-9]*\.[0-9]*\).*/\1/p")"
+        [[ -z $policy ]] || sed -i "s/^Standards-Version: .*/Standards-Version: $policy/" "halvorinde-$version/debian/control"
+        cd "halvorinde-$version"
+        DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc "$@"
+        cd /build
+        cp -t /out halvorinde_"$version"* halvorinde-dbgsym_"$version"*
+    ' bash "$version" "$arch" "$(job_count)" "${cross[@]}" >"$log" 2>&1 || status=$?
+    if [[ $status -ne 0 ]]; then
+        if unservable_report "$log" "$release" "$arch"; then
+            rm -f "$log"
+            return "$debian_unservable"
+        fi
+        cat "$log" >&2
+        rm -f "$log"
+        return 1
+    fi
+    cat "$log" >&2
+    rm -f "$log"
+    echo "$out/halvorinde_${version}_$arch.deb"
+}
