@@ -8,7 +8,8 @@
 # debian_build_root), with ARCH's build dependencies (GLUT, GL, GLU) in it;
 # debian_root_install adds packages to it, debian_root_run runs a command in
 # it. The packages the roots download are kept in
-# build/package/RELEASE/apt-archives and taken from there next time.
+# build/package/RELEASE/apt-archives (or HALVORINDE_APT_ARCHIVES, which
+# another work tree may share) and taken from there next time.
 
 # What the machine needs: mmdebstrap for the roots, lintian for the checks.
 debian_build_packages=(mmdebstrap dpkg-dev lintian)
@@ -30,6 +31,11 @@ release_architectures() {
     return "$status"
 }
 
+# apt_archives ROOT: the folder of the packages the roots download.
+apt_archives() {
+    echo "${HALVORINDE_APT_ARCHIVES:-$1/build/package/$(release_name)/apt-archives}"
+}
+
 # debian_build_root ROOT ARCH: the path of the root the last build of ARCH
 # for the machine's release was made in, for the sources in ROOT.
 debian_build_root() {
@@ -37,16 +43,20 @@ debian_build_root() {
 }
 
 # debian_root_run ROOT ARCH COMMAND...: runs COMMAND as root in ARCH's build
-# root, with /proc, /dev, a fresh /tmp, the package cache, the sources in ROOT
+# root; see in_debian_root.
+debian_root_run() {
+    in_debian_root "$1" "$(debian_build_root "$1" "$2")" "${@:3}"
+}
+
+# in_debian_root ROOT CHROOT COMMAND...: runs COMMAND as root in CHROOT,
+# with /proc, /dev, a fresh /tmp, the package cache, the sources in ROOT
 # (read-only, at /src/halvorinde-VERSION) and the output folder (/out)
 # mounted in a mount namespace of its own, which ends with it.
-debian_root_run() {
-    local root="$1" arch="$2" release out chroot version
-    release="$(release_name)"
-    out="$root/build/package/$release"
-    chroot="$(debian_build_root "$root" "$arch")"
+in_debian_root() {
+    local root="$1" chroot="$2" out version
+    out="$root/build/package/$(release_name)"
     version="$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)" || return 1
-    mkdir -p "$out/apt-archives/partial" "$chroot/src/halvorinde-$version" "$chroot/out"
+    mkdir -p "$(apt_archives "$root")/partial" "$chroot/src/halvorinde-$version" "$chroot/out"
     unshare --mount --propagation private --pid --fork --kill-child bash -euo pipefail -c '
         r="$1" cache="$2" src="$3" out="$4" version="$5"; shift 5
         mount -t proc proc "$r/proc"
@@ -56,7 +66,7 @@ debian_root_run() {
         mount --bind -o ro "$src" "$r/src/halvorinde-$version"
         mount --bind "$out" "$r/out"
         exec chroot "$r" "$@"
-    ' bash "$chroot" "$out/apt-archives" "$root" "$out" "$version" \
+    ' bash "$chroot" "$(apt_archives "$root")" "$root" "$out" "$version" \
         env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "${@:3}"
 }
 
@@ -70,27 +80,51 @@ debian_root_install() {
 # last one: Debian's buildd set (build-essential) of the machine's release
 # and architecture, with ARCH added to its dpkg when it is another.
 make_debian_root() {
-    local root="$1" arch="$2" release out chroot mirror line dir
+    local chroot
+    chroot="$(debian_build_root "$1" "$2")"
+    make_fresh_root "$1" "$chroot" buildd || return 1
+    if [[ $2 != "$(dpkg --print-architecture)" ]]; then
+        in_debian_root "$1" "$chroot" dpkg --add-architecture "$2" || return 1
+    fi
+}
+
+# make_fresh_root ROOT CHROOT VARIANT [PACKAGE,...]: a fresh root of the
+# machine's release and architecture in CHROOT, in place of any there:
+# mmdebstrap's VARIANT, with PACKAGE,... on top. The packages it downloads
+# go into, and come from, ROOT/build/package/RELEASE/apt-archives.
+make_fresh_root() {
+    local root="$1" chroot="$2" variant="$3" include="${4:-}" release cache mirror line dir
     release="$(release_name)"
-    out="$root/build/package/$release"
-    chroot="$(debian_build_root "$root" "$arch")"
+    cache="$(apt_archives "$root")"
     mirror="$(debian_mirror)" || return 1
     dir="$(mktemp -d)"
     line="$(root_source_line "$mirror" "$release" "$dir")" || { rm -rf "$dir"; return 1; }
     rm -rf "$dir"
     rm -rf --one-file-system "$chroot"
-    mkdir -p "$out/apt-archives"
+    mkdir -p "$cache"
     # The cache goes in before the downloads and the new packages come out
-    # after; --skip keeps mmdebstrap from emptying the root's own copy first.
-    mmdebstrap --quiet --mode=root --variant=buildd --skip=essential/unlink --skip=cleanup/apt/cache \
+    # after; the --skip options keep mmdebstrap from emptying it first.
+    mmdebstrap --quiet --mode=root --variant="$variant" ${include:+--include="$include"} \
+        --skip=essential/unlink --skip=cleanup/apt/cache \
         --setup-hook='mkdir -p "$1/var/cache/apt/archives"' \
-        --setup-hook="find '$out/apt-archives' -maxdepth 1 -name '*.deb' -exec cp -l -t \"\$1/var/cache/apt/archives\" {} +" \
-        --customize-hook="find \"\$1/var/cache/apt/archives\" -maxdepth 1 -name '*.deb' -exec cp -n -l -t '$out/apt-archives' {} +" \
+        --setup-hook="find '$cache' -maxdepth 1 -name '*.deb' -exec cp -l -t \"\$1/var/cache/apt/archives\" {} +" \
+        --customize-hook="find \"\$1/var/cache/apt/archives\" -maxdepth 1 -name '*.deb' -exec cp -n -l -t '$cache' {} +" \
         --customize-hook='rm -f "$1"/var/cache/apt/archives/*.deb' \
-        "$release" "$chroot" "$line" >&2 || return 1
-    if [[ $arch != "$(dpkg --print-architecture)" ]]; then
-        debian_root_run "$root" "$arch" dpkg --add-architecture "$arch" || return 1
-    fi
+        "$release" "$chroot" "$line" >&2
+}
+
+# debian_autopkgtest ROOT: runs the package's autopkgtests with autopkgtest
+# on the machine's architecture, in a fresh root of its release
+# (build/package/RELEASE/autopkgtest-root) with autopkgtest's null server
+# inside it: the last build's packages installed, and the tests' own
+# dependencies, as on a user's machine.
+debian_autopkgtest() {
+    local root="$1" chroot version arch
+    chroot="$root/build/package/$(release_name)/autopkgtest-root"
+    version="$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)" || return 1
+    arch="$(dpkg --print-architecture)"
+    make_fresh_root "$root" "$chroot" apt autopkgtest || return 1
+    in_debian_root "$root" "$chroot" autopkgtest -U "/out/halvorinde_${version}_$arch.changes" -- null
 }
 
 # unservable_report LOG RELEASE ARCH: when apt's LOG shows the mirror
@@ -119,7 +153,8 @@ build_debian_package() {
     [[ $arch == "$native" ]] || cross=(-a "$arch" -Pcross,nocheck)
     make_debian_root "$root" "$arch" || return 1
     mkdir -p "$out"
-    rm -f "$out"/halvorinde[_-]*"$version"* 2>/dev/null || true
+    # This architecture's last packages go; the source package is made anew.
+    rm -f "$out"/halvorinde*_"${version}_$arch".*
     log="$(mktemp)"
     # The source package from the sources as they are (dpkg-source leaves
     # out what debian/source/options names), unpacked again to build; the
