@@ -101,7 +101,7 @@ make_fresh_root() {
     line="$(root_source_line "$mirror" "$release" "$dir")" || { rm -rf "$dir"; return 1; }
     rm -rf "$dir"
     rm -rf --one-file-system "$chroot"
-    mkdir -p "$cache"
+    mkdir -p "$cache" "$(dirname "$chroot")"
     # The cache goes in before the downloads and the new packages come out
     # after; the --skip options keep mmdebstrap from emptying it first.
     mmdebstrap --quiet --mode=root --variant="$variant" ${include:+--include="$include"} \
