@@ -104,13 +104,14 @@ make_fresh_root() {
     mkdir -p "$cache" "$(dirname "$chroot")"
     # The cache goes in before the downloads and the new packages come out
     # after; the --skip options keep mmdebstrap from emptying it first.
-    mmdebstrap --quiet --mode=root --variant="$variant" ${include:+--include="$include"} \
+    # A root is no release file: it gets the usual modes, whatever the umask.
+    (umask 022 && mmdebstrap --quiet --mode=root --variant="$variant" ${include:+--include="$include"} \
         --skip=essential/unlink --skip=cleanup/apt/cache \
         --setup-hook='mkdir -p "$1/var/cache/apt/archives"' \
         --setup-hook="find '$cache' -maxdepth 1 -name '*.deb' -exec cp -l -t \"\$1/var/cache/apt/archives\" {} +" \
         --customize-hook="find \"\$1/var/cache/apt/archives\" -maxdepth 1 -name '*.deb' -exec cp -n -l -t '$cache' {} +" \
         --customize-hook='rm -f "$1"/var/cache/apt/archives/*.deb' \
-        "$release" "$chroot" "$line" >&2
+        "$release" "$chroot" "$line" >&2)
 }
 
 # debian_autopkgtest ROOT: runs the package's autopkgtests with autopkgtest
