@@ -179,6 +179,10 @@ build_debian_package() {
     # build-dep then finds nothing, and a second update fixes that.
     debian_root_run "$root" "$arch" bash -euo pipefail -c '
         version="$1" arch="$2" jobs="$3"; shift 3
+        # dpkg-source unpacks under the umask and packs the modes it finds;
+        # the source package gets the sources'"'"' own with 022, as on Debian'"'"'s
+        # build daemons.
+        umask 022
         mkdir /build && cd /build
         dpkg-source -b "/src/halvorinde-$version"
         dpkg-source -x "halvorinde_$version.dsc" "halvorinde-$version"
