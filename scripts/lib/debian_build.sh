@@ -24,11 +24,15 @@ release_architectures() {
     local release="${1:-$(release_name)}" mirror dir status=0
     mirror="$(debian_mirror)" || return 1
     dir="$(mktemp -d)"
-    root_source_line "$mirror" "$release" "$dir" >/dev/null &&
-        awk '/^Architectures:/ { for (i = 2; i <= NF; i++) if ($i != "all") print $i; exit }' "$dir/Release" ||
-        status=1
+    root_source_line "$mirror" "$release" "$dir" >/dev/null && release_file_architectures "$dir/Release" || status=1
     rm -rf "$dir"
     return "$status"
+}
+
+# release_file_architectures RELEASE_FILE: the architectures that a suite's
+# Release (or InRelease) file lists, one a line, without "all".
+release_file_architectures() {
+    awk '/^Architectures:/ { for (i = 2; i <= NF; i++) if ($i != "all") print $i; exit }' "$1"
 }
 
 # apt_archives ROOT: the folder of the packages the roots download.
@@ -148,7 +152,10 @@ debian_autopkgtest() {
 # the mirror lacks, on stderr; fails when it does not.
 unservable_report() {
     local missing
-    missing="$(grep -o 'Failed to fetch [^ ]* *404' "$1" | sed -e 's|^Failed to fetch .*/||' -e 's| *404$||' |
+    # A package by its file name, an index by its path in the suite.
+    missing="$(grep -o 'Failed to fetch [^ ]* *404' "$1" |
+        sed -e 's| *404$||' -e 's|^Failed to fetch .*/dists/|dists/|' -e 's|^Failed to fetch .*/||' \
+            -e 's/%2[bB]/+/g' -e 's/%7[eE]/~/g' -e 's/%3[aA]/:/g' |
         sort -u | tr '\n' ' ')"
     [[ -n $missing ]] || return 1
     echo "Not built: $3 for $2: the mirror answers 404 for ${missing% }" >&2
