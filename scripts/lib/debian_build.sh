@@ -208,6 +208,8 @@ build_debian_package() {
     ' bash "$version" "$arch" "$(job_count)" "${cross[@]}" >"$log" 2>&1 || status=$?
     if [[ $status -ne 0 ]]; then
         if unservable_report "$log" "$release" "$arch"; then
+            # Nothing can be tested in a root the mirror could not fill.
+            rm -rf --one-file-system "$(debian_build_root "$root" "$arch")"
             rm -f "$log"
             return "$debian_unservable"
         fi
