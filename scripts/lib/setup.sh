@@ -2,12 +2,9 @@
 # the project needs when some are missing.
 
 # The programs, their manual pages, the snapshot tool and a virtual X
-# server to show them on; dpkg-buildflags for the release build's hardening.
+# server to show them on.
 build_packages=(g++ make cmake pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
                 libx11-dev libpng-dev xvfb gzip dpkg-dev)
-# What building the Debian package needs on top: dpkg-shlibdeps, and file,
-# with which CPack finds the binaries to run it on.
-package_packages=(dpkg-dev file gzip)
 # What the benchmark needs on top: gnuplot draws its plot.
 bench_packages=(gnuplot-nox)
 # What the test suite, its static checks, its package checks (lintian) and
@@ -249,7 +246,7 @@ job_count() {
 # Debian's reproducible builds take it: SOURCE_DATE_EPOCH when it is set;
 # else the time of the commit checked out, where ROOT is a git work tree;
 # else the commit's time that git archive wrote into a source release's
-# packaging/source-date-epoch; else the date of packaging/changelog's newest
+# packaging/source-date-epoch; else the date of debian/changelog's newest
 # entry, as dpkg-buildpackage takes it.
 source_date_epoch() {
     local root="$1" stamp=""
@@ -260,7 +257,7 @@ source_date_epoch() {
     elif stamp="$(cat "$root/packaging/source-date-epoch" 2>/dev/null)" && [[ $stamp =~ ^[0-9]+$ ]]; then
         echo "$stamp"
     else
-        dpkg-parsechangelog -l "$root/packaging/changelog" -S Timestamp
+        dpkg-parsechangelog -l "$root/debian/changelog" -S Timestamp
     fi
 }
 
@@ -273,18 +270,4 @@ build_release() {
     epoch="$(source_date_epoch "$root")"
     (cd "$root" && export SOURCE_DATE_EPOCH="$epoch" && cmake --preset "$preset" "${@:3}" >&2 &&
         cmake --build --preset "$preset" --parallel "$(job_count)" >&2)
-}
-
-# build_package ROOT [PRESET [CMAKE-OPTION...]]: the release build's Debian
-# package, made anew in ROOT/build/release/package (or PRESET's build
-# folder); prints its path.
-build_package() {
-    local root="$1" preset="${2:-release}" build epoch
-    build="$root/build/$preset"
-    build_release "$@"
-    epoch="$(source_date_epoch "$root")"
-    rm -f "$build"/package/*.deb
-    # The package's own members get their modes from the umask.
-    (umask 022 && SOURCE_DATE_EPOCH="$epoch" cpack --config "$build/CPackConfig.cmake" -G DEB -B "$build/package" >&2)
-    ls "$build"/package/*.deb
 }

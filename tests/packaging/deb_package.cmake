@@ -1,14 +1,9 @@
-# Builds the Debian package of BUILD_DIR into WORK_DIR and checks its control
-# fields, its file list, its copyright file and its changelog. VERSION is the
-# project's version, LICENSE its licence file.
+# Checks the Debian package DEB, as scripts/package built it: its control
+# fields, its file list, its copyright file and its changelog. VERSION is
+# the project's version, COPYRIGHT the source package's copyright file.
 file(REMOVE_RECURSE ${WORK_DIR})
-execute_process(COMMAND cpack --config ${BUILD_DIR}/CPackConfig.cmake -G DEB -B ${WORK_DIR}
-                RESULT_VARIABLE failed OUTPUT_VARIABLE log ERROR_VARIABLE log)
-file(GLOB debs ${WORK_DIR}/*.deb)
-list(LENGTH debs count)
-if(failed OR NOT count EQUAL 1)
-    message(FATAL_ERROR "cpack made no single .deb:\n${log}")
-endif()
+file(MAKE_DIRECTORY ${WORK_DIR})
+set(debs ${DEB})
 
 function(field name out)
     execute_process(COMMAND dpkg-deb -f ${debs} ${name} OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -34,6 +29,11 @@ expect_field(Depends "libglut3")
 expect_field(Depends "libglu1")
 expect_field(Depends "libc6")
 expect_field(Depends "libopengl0|libgl1")
+# GLX is GLUT's to call, not the programs'.
+field(Depends depends)
+if(depends MATCHES "libglx")
+    message(SEND_ERROR "Depends names a GLX library that neither program calls: ${depends}")
+endif()
 
 execute_process(COMMAND dpkg-deb -c ${debs} OUTPUT_VARIABLE listing)
 string(REGEX MATCHALL "\\./[^\n]*[^/\n]\n" files "${listing}")
@@ -46,30 +46,20 @@ if(NOT files STREQUAL expected)
     message(SEND_ERROR "the package holds\n  ${files}\nexpected exactly\n  ${expected}")
 endif()
 
-# The copyright file: Debian's machine-readable format, with LICENSE's
-# copyright line and, unindented, its licence text.
+# The copyright file: the source package's, as is, in Debian's
+# machine-readable format, giving every file the Expat (MIT) licence.
 execute_process(COMMAND dpkg-deb -x ${debs} ${WORK_DIR}/root COMMAND_ERROR_IS_FATAL ANY)
 set(doc ${WORK_DIR}/root/usr/share/doc/halvorinde)
 file(READ ${doc}/copyright copyright)
-file(READ ${LICENSE} licence)
-string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)\n" copyright_line "${licence}")
-set(holders "${CMAKE_MATCH_1}")
-string(FIND "${licence}" "${copyright_line}" at)
-string(LENGTH "${copyright_line}" length)
-math(EXPR at "${at} + ${length}")
-string(SUBSTRING "${licence}" ${at} -1 licence_text)
-# The licence paragraph, unindented, with its "." lines blank again.
-string(REGEX REPLACE "^.*\nLicense: Expat\n" "\n" copyright_text "${copyright}")
-string(REPLACE "\n .\n" "\n\n" copyright_text "${copyright_text}")
-string(REPLACE "\n " "\n" copyright_text "${copyright_text}")
+file(READ ${COPYRIGHT} source_copyright)
+if(NOT copyright STREQUAL source_copyright)
+    message(SEND_ERROR "the package's copyright file is not ${COPYRIGHT}:\n${copyright}")
+endif()
 if(NOT copyright MATCHES "^Format: https://www[.]debian[.]org/doc/packaging-manuals/copyright-format/1[.]0/\n")
     message(SEND_ERROR "copyright is not in copyright-format 1.0:\n${copyright}")
 endif()
-if(NOT copyright MATCHES "\nFiles: [*]\nCopyright: ${holders}\nLicense: Expat\n")
-    message(SEND_ERROR "copyright does not give \"${holders}\" the copyright of all files under Expat:\n${copyright}")
-endif()
-if(NOT copyright_text STREQUAL licence_text)
-    message(SEND_ERROR "copyright's licence text differs from LICENSE's:\n${copyright_text}")
+if(NOT copyright MATCHES "\nFiles: [*]\nCopyright: [0-9]+ [^\n]+\nLicense: Expat\n Permission is hereby granted")
+    message(SEND_ERROR "copyright does not give all files the Expat licence with its text:\n${copyright}")
 endif()
 
 # The changelog, gzipped, whose newest entry is this version, as dpkg reads it.

@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
 # Builds each release file a second time and checks that it has the same
-# bytes as the first: the Debian package DEB and the Windows download in
+# bytes as the first: the Debian packages beside DEB (for each architecture
+# in ARCHES, a comma-separated list: the binary package, its -dbgsym, and
+# the source package's .dsc and tarball) and the Windows download in
 # WINDOWS_DIR, as scripts/test made them, again from a clone of the same
 # commit at another path, later and under another umask; and the source
-# tarball, made once from SOURCE_DIR and once from the clone. A difference is
-# shown with diffoscope (DIFFOSCOPE). The work tree's uncommitted changes go
+# release's tarball, made once from SOURCE_DIR and once from the clone. A
+# difference is shown with diffoscope (DIFFOSCOPE). The work tree's uncommitted changes go
 # into the clone too, so that both builds have the same sources. WINDOWS_DIR
 # is "" where the Windows programs were not built. The tarball must also
 # carry the commit's time, which a build from it takes as SOURCE_DATE_EPOCH.
-# Usage: reproducible.sh SOURCE_DIR DEB WINDOWS_DIR WORK_DIR DIFFOSCOPE
+# The Debian builds need root (through sudo for a user).
+# Usage: reproducible.sh SOURCE_DIR DEB ARCHES WINDOWS_DIR WORK_DIR DIFFOSCOPE
 set -euo pipefail
-source_dir="$1" deb="$2" windows_dir="$3" work="$4" diffoscope="$5"
+if [[ $EUID -ne 0 ]]; then
+    exec sudo -n --preserve-env=HALVORINDE_DEBIAN_MIRROR "$0" "$@"
+fi
+source_dir="$1" deb="$2" arches="$3" windows_dir="$4" work="$5" diffoscope="$6"
 # shellcheck source=../../scripts/lib/setup.sh
 source "$source_dir/scripts/lib/setup.sh"
 # shellcheck source=../../scripts/lib/windows.sh
 source "$source_dir/scripts/lib/windows.sh"
+# shellcheck source=../../scripts/lib/debian_build.sh
+source "$source_dir/scripts/lib/debian_build.sh"
 # It runs beside the rest of the suite: two cores, as ctest is told.
 job_count() { echo 2; }
 failures=0
@@ -45,8 +53,21 @@ fi
 
 # Files made with a umask of 077 would not be readable by others.
 umask 077
-second_deb="$(build_package "$clone")"
-same "the Debian package" "$deb" "$second_deb"
+# The second builds take the packages their roots need from the first's cache.
+export HALVORINDE_APT_ARCHIVES
+HALVORINDE_APT_ARCHIVES="$(apt_archives "$source_dir")"
+packages="$(dirname "$deb")"
+IFS=, read -r -a arch_list <<<"$arches"
+for arch in "${arch_list[@]}"; do
+    second_deb="$(build_debian_package "$clone" "$arch")"
+    second="$(dirname "$second_deb")"
+    for name in "$(basename "$second_deb")" "$(basename "$second_deb" | sed 's/^halvorinde_/halvorinde-dbgsym_/')"; do
+        same "$name" "$packages/$name" "$second/$name"
+    done
+done
+for name in $(cd "$second" && ls halvorinde_*.dsc halvorinde_*.tar.*); do
+    same "$name" "$packages/$name" "$second/$name"
+done
 if [[ -n $windows_dir ]]; then
     # The pinned freeglut source as it was fetched and checked, not fetched again.
     mkdir -p "$clone/build/windows"

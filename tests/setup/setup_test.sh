@@ -233,10 +233,10 @@ EOF
 # time git archive writes.
 epochs="$work/epochs"
 source_tree() {
-    mkdir -p "$1/packaging"
+    mkdir -p "$1/packaging" "$1/debian"
     printf '%s\n' "$2" >"$1/packaging/source-date-epoch"
     printf '%s\n' 'halvorinde (1.0.0) unstable; urgency=medium' '' '  * A change.' '' \
-        ' -- A Developer <developer@example.org>  Sat, 14 Nov 2009 22:13:20 +0000' >"$1/packaging/changelog"
+        ' -- A Developer <developer@example.org>  Sat, 14 Nov 2009 22:13:20 +0000' >"$1/debian/changelog"
 }
 # shellcheck disable=SC2016 # git archive's placeholder, as committed
 source_tree "$epochs/clone" '$Format:%ct$'

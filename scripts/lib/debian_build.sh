@@ -1,0 +1,223 @@
+# Sourced after setup.sh: builds the Debian source and binary packages as
+# Debian builds them, with dpkg-buildpackage in a fresh root that mmdebstrap
+# makes of the machine's release, natively or cross for any architecture the
+# release has. A foreign architecture is added to the root's dpkg only, never
+# to this machine's; the root's mounts live in a private mount namespace.
+#
+# Kept after each build: the root, in build/package/RELEASE/root-ARCH (see
+# debian_build_root), with ARCH's build dependencies (GLUT, GL, GLU) in it;
+# debian_root_install adds packages to it, debian_root_run runs a command in
+# it. The packages the roots download are kept in
+# build/package/RELEASE/apt-archives (or HALVORINDE_APT_ARCHIVES, which
+# another work tree may share) and taken from there next time.
+
+# What the machine needs: mmdebstrap for the roots, lintian for the checks.
+debian_build_packages=(mmdebstrap dpkg-dev lintian)
+
+# Status of a build that the mirror cannot serve.
+debian_unservable=77
+
+# release_architectures [RELEASE]: the architectures of RELEASE (the
+# machine's by default), one a line, as the mirror's Release file lists
+# them in its Architectures field.
+release_architectures() {
+    local release="${1:-$(release_name)}" mirror dir status=0
+    mirror="$(debian_mirror)" || return 1
+    dir="$(mktemp -d)"
+    root_source_line "$mirror" "$release" "$dir" >/dev/null && release_file_architectures "$dir/Release" || status=1
+    rm -rf "$dir"
+    return "$status"
+}
+
+# release_file_architectures RELEASE_FILE: the architectures that a suite's
+# Release (or InRelease) file lists, one a line, without "all".
+release_file_architectures() {
+    awk '/^Architectures:/ { for (i = 2; i <= NF; i++) if ($i != "all") print $i; exit }' "$1"
+}
+
+# apt_archives ROOT: the folder of the packages the roots download.
+apt_archives() {
+    echo "${HALVORINDE_APT_ARCHIVES:-$1/build/package/$(release_name)/apt-archives}"
+}
+
+# debian_build_root ROOT ARCH: the path of the root the last build of ARCH
+# for the machine's release was made in, for the sources in ROOT.
+debian_build_root() {
+    echo "$1/build/package/$(release_name)/root-$2"
+}
+
+# debian_root_run ROOT ARCH COMMAND...: runs COMMAND as root in ARCH's build
+# root; see in_debian_root.
+debian_root_run() {
+    in_debian_root "$1" "$(debian_build_root "$1" "$2")" "${@:3}"
+}
+
+# in_debian_root ROOT CHROOT COMMAND...: runs COMMAND as root in CHROOT,
+# with /proc, /dev, a fresh /tmp, the sources in ROOT (read-only, at
+# /src/halvorinde-VERSION) and the output folder (/out) mounted in a mount
+# namespace of its own, which ends with it. The packages in the cache go into
+# the root's apt archive before, and those it downloaded into the cache
+# after: copies, not a mount, so that roots using one cache at the same time
+# do not wait for each other's apt lock.
+in_debian_root() {
+    local root="$1" chroot="$2" out version cache status=0
+    out="$root/build/package/$(release_name)"
+    cache="$(apt_archives "$root")"
+    version="$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)" || return 1
+    mkdir -p "$cache" "$chroot/src/halvorinde-$version" "$chroot/out" "$out"
+    copy_debs "$cache" "$chroot/var/cache/apt/archives"
+    unshare --mount --propagation private --pid --fork --kill-child bash -euo pipefail -c '
+        r="$1" src="$2" out="$3" version="$4"; shift 4
+        mount -t proc proc "$r/proc"
+        mount --rbind /dev "$r/dev"
+        mount -t tmpfs -o mode=1777 tmpfs "$r/tmp"
+        mount --bind -o ro "$src" "$r/src/halvorinde-$version"
+        mount --bind "$out" "$r/out"
+        exec chroot "$r" "$@"
+    ' bash "$chroot" "$root" "$out" "$version" \
+        env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "${@:3}" ||
+        status=$?
+    copy_debs "$chroot/var/cache/apt/archives" "$cache"
+    rm -f "$chroot"/var/cache/apt/archives/*.deb
+    return "$status"
+}
+
+# copy_debs FROM TO: the packages in folder FROM that TO lacks, copied into
+# TO (as hard links where both are on one file system).
+copy_debs() {
+    find "$1" -maxdepth 1 -name '*.deb' -exec cp -n -l -t "$2" {} + 2>/dev/null ||
+        find "$1" -maxdepth 1 -name '*.deb' -exec cp -n -t "$2" {} +
+}
+
+# debian_root_install ROOT ARCH PACKAGE...: installs PACKAGE... (name them
+# PACKAGE:ARCH for ARCH's own) into ARCH's build root.
+debian_root_install() {
+    debian_root_run "$1" "$2" apt-get install -q -y --no-install-recommends "${@:3}" >&2
+}
+
+# make_debian_root ROOT ARCH: a fresh build root for ARCH in place of the
+# last one: Debian's buildd set (build-essential) of the machine's release
+# and architecture, with ARCH added to its dpkg when it is another.
+make_debian_root() {
+    local chroot
+    chroot="$(debian_build_root "$1" "$2")"
+    make_fresh_root "$1" "$chroot" buildd || return 1
+    if [[ $2 != "$(dpkg --print-architecture)" ]]; then
+        in_debian_root "$1" "$chroot" dpkg --add-architecture "$2" || return 1
+    fi
+}
+
+# make_fresh_root ROOT CHROOT VARIANT [PACKAGE,...]: a fresh root of the
+# machine's release and architecture in CHROOT, in place of any there:
+# mmdebstrap's VARIANT, with PACKAGE,... on top. The packages it downloads
+# go into, and come from, ROOT/build/package/RELEASE/apt-archives.
+make_fresh_root() {
+    local root="$1" chroot="$2" variant="$3" include="${4:-}" release cache mirror line dir
+    release="$(release_name)"
+    cache="$(apt_archives "$root")"
+    mirror="$(debian_mirror)" || return 1
+    dir="$(mktemp -d)"
+    line="$(root_source_line "$mirror" "$release" "$dir")" || { rm -rf "$dir"; return 1; }
+    rm -rf "$dir"
+    rm -rf --one-file-system "$chroot"
+    mkdir -p "$cache" "$(dirname "$chroot")"
+    # The cache goes in before the downloads and the new packages come out
+    # after; the --skip options keep mmdebstrap from emptying it first.
+    # A root is no release file: it gets the usual modes, whatever the umask.
+    (umask 022 && mmdebstrap --quiet --mode=root --variant="$variant" ${include:+--include="$include"} \
+        --skip=essential/unlink --skip=cleanup/apt/cache \
+        --setup-hook='mkdir -p "$1/var/cache/apt/archives"' \
+        --setup-hook="$(declare -f copy_debs); copy_debs '$cache' \"\$1/var/cache/apt/archives\"" \
+        --customize-hook="$(declare -f copy_debs); copy_debs \"\$1/var/cache/apt/archives\" '$cache'" \
+        --customize-hook='rm -f "$1"/var/cache/apt/archives/*.deb' \
+        "$release" "$chroot" "$line" >&2)
+}
+
+# debian_autopkgtest ROOT: runs the package's autopkgtests with autopkgtest
+# on the machine's architecture, in a fresh root of its release
+# (build/package/RELEASE/autopkgtest-root) with autopkgtest's null server
+# inside it: the last build's packages installed, and the tests' own
+# dependencies, as on a user's machine.
+debian_autopkgtest() {
+    local root="$1" chroot version arch
+    chroot="$root/build/package/$(release_name)/autopkgtest-root"
+    version="$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)" || return 1
+    arch="$(dpkg --print-architecture)"
+    make_fresh_root "$root" "$chroot" apt autopkgtest || return 1
+    in_debian_root "$root" "$chroot" autopkgtest -U "/out/halvorinde_${version}_$arch.changes" -- null
+}
+
+# unservable_report LOG RELEASE ARCH: when apt's LOG shows the mirror
+# answering 404, one line that names the architecture, the release and what
+# the mirror lacks, on stderr; fails when it does not.
+unservable_report() {
+    local missing
+    # A package by its file name, an index by its path in the suite.
+    missing="$(grep -o 'Failed to fetch [^ ]* *404' "$1" |
+        sed -e 's| *404$||' -e 's|^Failed to fetch .*/dists/|dists/|' -e 's|^Failed to fetch .*/||' \
+            -e 's/%2[bB]/+/g' -e 's/%7[eE]/~/g' -e 's/%3[aA]/:/g' |
+        sort -u | tr '\n' ' ')"
+    [[ -n $missing ]] || return 1
+    echo "Not built: $3 for $2: the mirror answers 404 for ${missing% }" >&2
+}
+
+# build_debian_package ROOT ARCH: builds the source package of the sources
+# in ROOT and the binary packages for ARCH (natively or cross) in a fresh
+# root, into ROOT/build/package/RELEASE/, and prints the path of the
+# binary package halvorinde_VERSION_ARCH.deb. Fails with status 77 when
+# the mirror cannot serve what the build needs for ARCH (saying so in one
+# line), with 1 on any other failure.
+build_debian_package() {
+    local root="$1" arch="$2" release out version native cross=() log status=0
+    release="$(release_name)"
+    out="$root/build/package/$release"
+    version="$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)" || return 1
+    native="$(dpkg --print-architecture)"
+    [[ $arch == "$native" ]] || cross=(-a "$arch" -Pcross,nocheck)
+    make_debian_root "$root" "$arch" || return 1
+    mkdir -p "$out"
+    # This architecture's last packages go; the source package is made anew.
+    rm -f "$out"/halvorinde*_"${version}_$arch".*
+    log="$(mktemp)"
+    # The source package from the sources as they are (dpkg-source leaves
+    # out what debian/source/options names), unpacked again to build; the
+    # release's own policy version goes into the control file. A fresh
+    # trixie root's first update has been seen to fetch the index alone:
+    # build-dep then finds nothing, and a second update fixes that.
+    debian_root_run "$root" "$arch" bash -euo pipefail -c '
+        version="$1" arch="$2" jobs="$3"; shift 3
+        # dpkg-source unpacks under the umask and packs the modes it finds;
+        # the source package gets the sources'"'"' own with 022, as on Debian'"'"'s
+        # build daemons.
+        umask 022
+        mkdir /build && cd /build
+        dpkg-source -b "/src/halvorinde-$version"
+        dpkg-source -x "halvorinde_$version.dsc" "halvorinde-$version"
+        apt-get update -q
+        build_essential=build-essential
+        [[ $arch == "$(dpkg --print-architecture)" ]] || build_essential="crossbuild-essential-$arch"
+        build_dep() { apt-get build-dep -q -y --no-install-recommends -a "$arch" "./halvorinde-$version"; }
+        build_dep || { apt-get update -q && build_dep; }
+        apt-get install -q -y --no-install-recommends "$build_essential"
+        policy="$(apt-cache show --no-all-versions debian-policy | sed -n "s/^Version: \([0-9]*\.[0-9]*\.[0-9]*\).*/\1/p")"
+        [[ -z $policy ]] || sed -i "s/^Standards-Version: .*/Standards-Version: $policy/" "halvorinde-$version/debian/control"
+        cd "halvorinde-$version"
+        DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc "$@"
+        cd /build
+        cp -t /out halvorinde_"$version"* halvorinde-dbgsym_"$version"*
+    ' bash "$version" "$arch" "$(job_count)" "${cross[@]}" >"$log" 2>&1 || status=$?
+    if [[ $status -ne 0 ]]; then
+        if unservable_report "$log" "$release" "$arch"; then
+            # Nothing can be tested in a root the mirror could not fill.
+            rm -rf --one-file-system "$(debian_build_root "$root" "$arch")"
+            rm -f "$log"
+            return "$debian_unservable"
+        fi
+        cat "$log" >&2
+        rm -f "$log"
+        return 1
+    fi
+    cat "$log" >&2
+    rm -f "$log"
+    echo "$out/halvorinde_${version}_$arch.deb"
+}
