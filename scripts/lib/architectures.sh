@@ -4,6 +4,11 @@
 # Nothing here changes dpkg's architectures or registers a binfmt handler:
 # the architecture exists only inside the root, and qemu is called by name.
 
+# The other architectures that scripts/test tests within the dev suite:
+# 64- and 32-bit ARM (Raspberry Pi OS's two); scripts/test-architectures
+# tests the rest.
+suite_architectures=(arm64 armhf)
+
 # What testing another architecture needs on this machine: mmdebstrap for
 # the root, qemu-user to run its programs, and the target's binutils for
 # the hardening check (binutils_package).
