@@ -9,8 +9,8 @@
 // client's byte order, [XX, RR, GG, BB], and labels them with the server's.
 // The server reads blue from XX, green from RR and red from GG, and the true
 // blue is lost: red and green swap, and blue shows the unused fourth byte,
-// which is 255 where a fragment was drawn and 0 where the window was only
-// cleared. Checked: that picture, derived from the right one, at 320x320
+// which llvmpipe (the root's driver) sets to 255 where it drew a fragment
+// and leaves 0 where the window was only cleared. Checked: that picture, derived from the right one, at 320x320
 // and after a resize.
 //
 // mips64el: the viewer dies of SIGBUS on its first draw, an 8-byte store
