@@ -1,8 +1,8 @@
 // Faults of another architecture's GL stack (Mesa's software drivers under
 // qemu-user), shown as they are so that a fix is noticed: each test passes
 // while the fault is there and fails, saying so, once the stack is right.
-// The build compiles in the one its architecture has
-// (HALVORINDE_ARCH_FAULT_*) and leaves out the tests that the fault breaks.
+// Each runs only on its architecture, where the tests the fault breaks are
+// left out (tests/CMakeLists.txt).
 //
 // s390x (big-endian) on a little-endian X server: Mesa's software
 // presentation path puts its 0xXXRRGGBB pixels into the XImage in the
@@ -31,8 +31,6 @@ namespace {
 
 using ArchitectureFault = OnXvfb;
 
-#ifdef HALVORINDE_ARCH_FAULT_swapped_bytes
-
 // What the window shows of `right` with the s390x fault: in each drawn
 // pixel red and green trade places and blue is 255; the black background,
 // only cleared, stays black.
@@ -53,10 +51,11 @@ void expect_swapped_not_right(Display* dpy, Window window, int width, int height
     const ExpectedFrame right = expected_frame(width, height);
     const AwaitedOneOf shown =
         await_one_of(dpy, window, in_the_clients_byte_order(right), right, std::chrono::seconds(20));
-    ASSERT_NE(shown.shown, 2) << "at " << width << "x" << height
-                              << " the viewer shows the right colours: the GL stack no longer sends the client's byte "
-                                 "order as the server's; run the pixel tests here again and drop docs/architectures.md's "
-                                 "entry";
+    ASSERT_NE(shown.shown, 2)
+        << "at " << width << "x" << height
+        << " the viewer shows the right colours: the GL stack no longer sends the client's byte "
+           "order as the server's; run the pixel tests here again and drop docs/architectures.md's "
+           "entry";
     ASSERT_EQ(shown.shown, 1) << "at " << width << "x" << height
                               << " the window shows neither the fault's picture nor the right one; against the "
                                  "fault's: "
@@ -72,10 +71,6 @@ TEST_F(ArchitectureFault, BigEndianPixelsAreShownInTheServersByteOrder)
     ASSERT_NO_FATAL_FAILURE(expect_swapped_not_right(dpy, window, 640, 320));
 }
 
-#endif
-
-#ifdef HALVORINDE_ARCH_FAULT_bus_error_on_first_draw
-
 TEST_F(ArchitectureFault, TheViewerDiesOfSigbusOnItsFirstDraw)
 {
     start(viewer_path());
@@ -86,11 +81,8 @@ TEST_F(ArchitectureFault, TheViewerDiesOfSigbusOnItsFirstDraw)
     // qemu-user reports the target's signal (MIPS numbers SIGBUS 10) and
     // then dies of the host's SIGBUS itself.
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGBUS) << describe_status(*status);
-    EXPECT_NE(program_stderr().find("uncaught target signal 10 (Bus error)"), std::string::npos)
-        << "stderr:\n"
-        << program_stderr();
+    EXPECT_NE(program_stderr().find("uncaught target signal 10 (Bus error)"), std::string::npos) << "stderr:\n"
+                                                                                                 << program_stderr();
 }
-
-#endif
 
 } // namespace
