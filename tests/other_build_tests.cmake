@@ -1,6 +1,5 @@
 # The pixel, window and lifecycle tests built again for other builds of the
-# programs (Windows under Wine, another architecture under qemu, the Debian
-# package's programs on PATH): WINDOW_TEST is the window test for them, the
+# programs (Windows under Wine, the Debian package's programs on PATH): WINDOW_TEST is the window test for them, the
 # rest the definitions that name the programs and how to start them.
 function(halvorinde_other_build_tests target window_test)
     set(dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR})

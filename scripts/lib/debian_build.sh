@@ -4,12 +4,11 @@
 # release has. A foreign architecture is added to the root's dpkg only, never
 # to this machine's; the root's mounts live in a private mount namespace.
 #
-# Kept after each build: the root, in build/package/RELEASE/root-ARCH (see
-# debian_build_root), with ARCH's build dependencies (GLUT, GL, GLU) in it;
-# debian_root_install adds packages to it, debian_root_run runs a command in
-# it. The packages the roots download are kept in
-# build/package/RELEASE/apt-archives (or HALVORINDE_APT_ARCHIVES, which
-# another work tree may share) and taken from there next time.
+# A build's root (build/package/RELEASE/root-ARCH, about 1.3 GB) goes once
+# the packages are out of it: each build has a fresh one. The packages the
+# roots download are kept in build/package/RELEASE/apt-archives (or
+# HALVORINDE_APT_ARCHIVES, which another work tree may share) and taken from
+# there next time.
 
 # What the machine needs: mmdebstrap for the roots, lintian for the checks.
 debian_build_packages=(mmdebstrap dpkg-dev lintian)
@@ -87,12 +86,6 @@ in_debian_root() {
 copy_debs() {
     find "$1" -maxdepth 1 -name '*.deb' -exec cp -n -l -t "$2" {} + 2>/dev/null ||
         find "$1" -maxdepth 1 -name '*.deb' -exec cp -n -t "$2" {} +
-}
-
-# debian_root_install ROOT ARCH PACKAGE...: installs PACKAGE... (name them
-# PACKAGE:ARCH for ARCH's own) into ARCH's build root.
-debian_root_install() {
-    debian_root_run "$1" "$2" apt-get install -q -y --no-install-recommends "${@:3}" >&2
 }
 
 # make_debian_root ROOT ARCH: a fresh build root for ARCH in place of the
@@ -206,10 +199,9 @@ build_debian_package() {
         cd /build
         cp -t /out halvorinde_"$version"* halvorinde-dbgsym_"$version"*
     ' bash "$version" "$arch" "$(job_count)" "${cross[@]}" >"$log" 2>&1 || status=$?
+    rm -rf --one-file-system "$(debian_build_root "$root" "$arch")"
     if [[ $status -ne 0 ]]; then
         if unservable_report "$log" "$release" "$arch"; then
-            # Nothing can be tested in a root the mirror could not fill.
-            rm -rf --one-file-system "$(debian_build_root "$root" "$arch")"
             rm -f "$log"
             return "$debian_unservable"
         fi

@@ -2,7 +2,11 @@
 # both programs in it are hardened and stripped as Debian builds them:
 # position-independent, with full RELRO (relocations read-only and every
 # symbol bound at start-up), and with no symbol table, debug info or
-# .comment and .note sections.
+# .comment and .note sections. READELF, when given, is the target's own
+# readelf (another architecture's package); else the build machine's.
+if(NOT READELF)
+    set(READELF readelf)
+endif()
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(COMMAND dpkg-deb -x ${DEB} ${WORK_DIR} COMMAND_ERROR_IS_FATAL ANY)
 file(GLOB programs ${WORK_DIR}/usr/bin/*)
@@ -23,7 +27,7 @@ function(expect_no program elf regex what)
 endfunction()
 
 foreach(program IN LISTS programs)
-    execute_process(COMMAND readelf --file-header --dynamic --program-headers --section-headers --wide ${program}
+    execute_process(COMMAND ${READELF} --file-header --dynamic --program-headers --section-headers --wide ${program}
                     OUTPUT_VARIABLE elf COMMAND_ERROR_IS_FATAL ANY)
     expect(${program} "${elf}" "Type: +DYN " "position-independent")
     expect(${program} "${elf}" "\\(FLAGS_1\\) +Flags:[^\n]* PIE" "position-independent")

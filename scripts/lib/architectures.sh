@@ -1,0 +1,163 @@
+# Sourced after setup.sh by the scripts that test the Debian package of
+# another architecture: a root of that architecture's libraries with the
+# package installed in it, whose programs qemu-user runs on this machine.
+# Nothing here changes dpkg's architectures or registers a binfmt handler:
+# the architecture exists only inside the root, and qemu is called by name.
+
+# The other architectures that scripts/test tests within the dev suite:
+# 64- and 32-bit ARM (Raspberry Pi OS's two); scripts/test-architectures
+# tests the rest.
+suite_architectures=(arm64 armhf)
+
+# What testing another architecture needs on this machine: mmdebstrap for
+# the root, qemu-user to run its programs, and the target's binutils for
+# the hardening check (binutils_package).
+architecture_test_packages=(mmdebstrap qemu-user lintian dpkg-dev)
+
+# binutils_package ARCH: Debian's binutils for ARCH's programs
+# (binutils-aarch64-linux-gnu, ...), whose readelf the hardening check takes.
+binutils_package() {
+    local triplet
+    triplet="$(dpkg-architecture -a "$1" -qDEB_HOST_GNU_TYPE 2>/dev/null)" || return 1
+    echo "binutils-${triplet//_/-}"
+}
+
+# test_root_packages: what the test root holds besides the package and
+# what it depends on: Mesa's drivers, since the package only depends on
+# the GL dispatch library, and its tests draw with llvmpipe.
+test_root_packages=(libgl1-mesa-dri)
+
+# ensure_test_root ROOT ARCH DEB: a root of ARCH's libraries for the
+# machine's release, in ROOT/build/test-roots/RELEASE/ARCH, with the package
+# DEB installed and its dependencies as apt resolves its Depends line, plus
+# test_root_packages. Made again only when the mirror's line, DEB's bytes or
+# the package list change; prints its path. Packages are only unpacked, so
+# no maintainer script of ARCH runs and no emulator is needed to make it.
+ensure_test_root() {
+    local root="$1" arch="$2" deb="$3" source release dir wanted
+    source="$(debian_source)" || return 1
+    release="${source#* }"
+    dir="$root/build/test-roots/$release/$arch"
+    [[ -f $deb ]] || { echo "No package at $deb" >&2; return 1; }
+    deb="$(realpath "$deb")"
+    wanted="$source $arch ${test_root_packages[*]} $(sha256sum "$deb" | cut -d' ' -f1) $dir"
+    if [[ -d $dir && "$(cat "$dir.made-of" 2>/dev/null)" == "$wanted" ]]; then
+        echo "$dir"
+        return 0
+    fi
+    local as_root=()
+    [[ $EUID -eq 0 ]] || as_root=(sudo)
+    "${as_root[@]}" rm -rf "$dir.new" || return 1
+    rm -rf "$dir" "$dir.made-of" || return 1
+    mkdir -p "$dir.new"
+    local index line
+    index="$(mktemp -d)"
+    line="$(root_source_line "${source%% *}" "$release" "$index")" || { rm -rf "$index"; return 1; }
+    rm -rf "$index"
+    # apt resolves the package's Depends from the mirror, so the test shows
+    # that the line is enough. mmdebstrap wants a .deb given by path both
+    # here and, at the same path, inside the root, where apt reads it: the
+    # setup hook puts a copy there, taken away after.
+    "${as_root[@]}" mmdebstrap --quiet --mode=root --variant=extract --arch="$arch" \
+        --setup-hook="mkdir -p \"\$1${deb%/*}\" && cp '$deb' \"\$1$deb\"" \
+        --include="$deb" --include="$(IFS=,; echo "${test_root_packages[*]}")" \
+        "$release" "$dir.new" "$line" >&2 || return 1
+    [[ $EUID -eq 0 ]] || sudo chown -R "$(id -u):$(id -g)" "$dir.new" || return 1
+    rm "$dir.new$deb" && (cd "$dir.new" && local folder="${deb%/*}" && rmdir -p --ignore-fail-on-non-empty "${folder#/}") || return 1
+    make_root_runnable "$dir.new" || return 1
+    mv "$dir.new" "$dir"
+    echo "$wanted" >"$dir.made-of"
+    echo "$dir"
+}
+
+# make_root_runnable DIR: what qemu -L DIR needs of a root that was only
+# unpacked. qemu looks a path up under DIR first, and a link found there is
+# followed as the host's kernel follows it, so an absolute link leads out of
+# the root onto this machine's own files (ppc64el's loader in /lib64 is such
+# a link): each is made relative. A merged-/usr release (Debian 13 on) ships
+# nothing in /bin, /sbin, /lib and the like; they are links into /usr, which
+# the extract variant leaves out.
+make_root_runnable() {
+    local dir="$1" link target name
+    for name in bin sbin lib lib32 lib64 libx32; do
+        [[ -e $dir/$name || ! -d $dir/usr/$name ]] || ln -s "usr/$name" "$dir/$name"
+    done
+    while IFS= read -r -d '' link; do
+        target="$(readlink "$link")"
+        ln -sfn "$(realpath -m --relative-to="$(dirname "$link")" "$dir$target")" "$link" || return 1
+    done < <(find "$dir" -path "$dir/dev" -prune -o -type l -lname '/*' -print0)
+}
+
+# package_architectures ROOT ARCH...: each architecture's package made by
+# scripts/package --arch ARCH (or HALVORINDE_PACKAGE_COMMAND, which takes the
+# same arguments and answers alike), a few at once, each with its log in
+# ROOT/build/architectures/ARCH.log. Fills arch_packages with ARCH=DEB for
+# each one built, arch_unserved with the line scripts/package gave for each
+# architecture that the mirror cannot serve (status 77), and arch_failed with
+# the others. The builds' own output goes to stderr as each one ends.
+arch_packages=()
+arch_unserved=()
+arch_failed=()
+package_architectures() {
+    local root="$1" arch running=0 at_once status line
+    shift
+    local package=("${HALVORINDE_PACKAGE_COMMAND:-$root/scripts/package}")
+    local logs="$root/build/architectures"
+    mkdir -p "$logs"
+    # Half the cores, at least two: a build waits on the mirror as much as
+    # on the compiler.
+    at_once=$(($(job_count) / 2))
+    ((at_once >= 2)) || at_once=2
+    for arch in "$@"; do
+        if ((running >= at_once)); then
+            wait -n || true
+            running=$((running - 1))
+        fi
+        (
+            status=0
+            "${package[@]}" --arch "$arch" >"$logs/$arch.deb" 2>"$logs/$arch.log" || status=$?
+            echo "$status" >"$logs/$arch.status"
+        ) &
+        running=$((running + 1))
+    done
+    wait
+    arch_packages=()
+    arch_unserved=()
+    arch_failed=()
+    for arch in "$@"; do
+        status="$(cat "$logs/$arch.status")"
+        if [[ $status -eq 0 && "$(wc -l <"$logs/$arch.deb")" -eq 1 && -f "$(cat "$logs/$arch.deb")" ]]; then
+            arch_packages+=("$arch=$(cat "$logs/$arch.deb")")
+        elif [[ $status -eq 77 && "$(wc -l <"$logs/$arch.log")" -eq 1 ]]; then
+            arch_unserved+=("$(cat "$logs/$arch.log")")
+        else
+            sed "s/^/$arch: /" "$logs/$arch.log" >&2
+            if [[ $status -eq 77 ]]; then
+                line="$arch: scripts/package --arch $arch exited 77 without saying in one line what the mirror lacks"
+            else
+                line="$arch: scripts/package --arch $arch exited $status (see build/architectures/$arch.log)"
+            fi
+            arch_failed+=("$line")
+        fi
+    done
+}
+
+# make_test_roots ROOT: a test root for each package of arch_packages, and
+# in arch_test_options the cmake options that give the test build both; an
+# architecture whose root cannot be made goes to arch_failed instead.
+arch_test_options=()
+make_test_roots() {
+    local root="$1" entry arch dir packages="" roots="" kept=()
+    for entry in "${arch_packages[@]}"; do
+        arch="${entry%%=*}"
+        if dir="$(ensure_test_root "$root" "$arch" "${entry#*=}")"; then
+            kept+=("$entry")
+            packages+="${packages:+;}$entry"
+            roots+="${roots:+;}$arch=$dir"
+        else
+            arch_failed+=("$arch: its test root could not be made")
+        fi
+    done
+    arch_packages=("${kept[@]}")
+    arch_test_options=("-DHALVORINDE_ARCH_PACKAGES=$packages" "-DHALVORINDE_ARCH_ROOTS=$roots")
+}

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Runs the source package's autopkgtests (TESTS_DIR, debian/tests) on this
+# machine against another architecture's package DEB, installed in ROOT: the
+# tests call the programs by name, so PATH starts with a folder of wrappers,
+# one per program of the package, that run the installed program under
+# qemu-user (QEMU -L ROOT). Each test runs as autopkgtest runs it: in a
+# fresh AUTOPKGTEST_TMP, failing on a status other than 0 (77 skips it when
+# it is skippable) and on any stderr unless it allows stderr.
+# Usage: autopkgtests_under_qemu.sh TESTS_DIR DEB QEMU ROOT WORK_DIR
+set -euo pipefail
+tests_dir="$1" deb="$2" qemu="$3" root="$4" work="$5"
+rm -rf "$work"
+mkdir -p "$work/bin"
+while read -r program; do
+    printf '#!/bin/sh\nexec %q -L %q %q "$@"\n' "$qemu" "$root" "$root/$program" >"$work/bin/${program##*/}"
+    chmod +x "$work/bin/${program##*/}"
+done < <(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -n 's|^\./\(usr/bin/[^/]\+\)$|\1|p')
+[[ -n "$(ls "$work/bin")" ]] || { echo "FAIL: $deb holds no programs in usr/bin"; exit 1; }
+
+# One line per test of debian/tests/control: NAME, RESTRICTIONS and COMMAND apart by
+# the unit separator (a tab would merge empty fields),
+# COMMAND empty for a test that is a file of its own.
+tests="$(awk 'BEGIN { RS = ""; FS = "\n" }
+    {
+        restrictions = ""; field = ""
+        for (i = 1; i <= NF; i++) {
+            line = $i
+            if (line ~ /^#/) continue
+            if (line ~ /^[ \t]/) { value[field] = value[field] " " line; continue }
+            field = tolower(substr(line, 1, index(line, ":") - 1))
+            value[field] = substr(line, index(line, ":") + 1)
+        }
+        restrictions = value["restrictions"]; gsub(/,/, " ", restrictions)
+        if ("test-command" in value) {
+            printf "command-%d\037%s\037%s\n", NR, restrictions, value["test-command"]
+        } else {
+            n = split(value["tests"], name, /[ \t,]+/)
+            for (t = 1; t <= n; t++) if (name[t] != "") printf "%s\037%s\037\n", name[t], restrictions
+        }
+        delete value
+    }' "$tests_dir/control")"
+[[ -n $tests ]] || { echo "FAIL: $tests_dir/control names no test"; exit 1; }
+
+failures=0
+while IFS=$'\037' read -r name restrictions command; do
+    tmp="$work/$name"
+    mkdir -p "$tmp/tmp" "$tmp/artifacts"
+    status=0
+    (
+        cd "$tmp/tmp"
+        export PATH="$work/bin:$PATH" AUTOPKGTEST_TMP="$tmp/tmp" AUTOPKGTEST_ARTIFACTS="$tmp/artifacts"
+        if [[ -n $command ]]; then
+            exec bash -ec "$command"
+        fi
+        exec bash "$tests_dir/$name"
+    ) </dev/null >"$tmp/stdout" 2>"$tmp/stderr" || status=$?
+    if [[ $status -eq 77 && " $restrictions " == *" skippable "* ]]; then
+        echo "$name: SKIP"
+    elif [[ $status -ne 0 ]]; then
+        echo "FAIL: $name exited $status; stdout and stderr:"
+        cat "$tmp/stdout" "$tmp/stderr"
+        failures=$((failures + 1))
+    elif [[ -s $tmp/stderr && " $restrictions " != *" allow-stderr "* ]]; then
+        echo "FAIL: $name wrote to stderr:"
+        cat "$tmp/stderr"
+        failures=$((failures + 1))
+    else
+        echo "$name: PASS"
+    fi
+done <<<"$tests"
+[[ $failures -eq 0 ]]
