@@ -3,12 +3,13 @@
 # machine against another architecture's package DEB, installed in ROOT: the
 # tests call the programs by name, so PATH starts with a folder of wrappers,
 # one per program of the package, that run the installed program under
-# qemu-user (QEMU -L ROOT). Each test runs as autopkgtest runs it: in a
-# fresh AUTOPKGTEST_TMP, failing on a status other than 0 (77 skips it when
+# qemu-user (QEMU -L ROOT). Each test runs as autopkgtest runs it: from the
+# source tree's top (TESTS_DIR/../..), with a fresh AUTOPKGTEST_TMP, failing on a status other than 0 (77 skips it when
 # it is skippable) and on any stderr unless it allows stderr.
 # Usage: autopkgtests_under_qemu.sh TESTS_DIR DEB QEMU ROOT WORK_DIR
 set -euo pipefail
-tests_dir="$1" deb="$2" qemu="$3" root="$4" work="$5"
+tests_dir="$(cd "$1" && pwd)" deb="$2" qemu="$3" root="$4" work="$5"
+sources="$(cd "$tests_dir/../.." && pwd)"
 rm -rf "$work"
 mkdir -p "$work/bin"
 while read -r program; do
@@ -47,7 +48,7 @@ while IFS=$'\037' read -r name restrictions command; do
     mkdir -p "$tmp/tmp" "$tmp/artifacts"
     status=0
     (
-        cd "$tmp/tmp"
+        cd "$sources"
         export PATH="$work/bin:$PATH" AUTOPKGTEST_TMP="$tmp/tmp" AUTOPKGTEST_ARTIFACTS="$tmp/artifacts"
         if [[ -n $command ]]; then
             exec bash -ec "$command"
