@@ -6,9 +6,12 @@
 # qemu-user (QEMU -L ROOT). Each test runs as autopkgtest runs it: from the
 # source tree's top (TESTS_DIR/../..), with a fresh AUTOPKGTEST_TMP, failing on a status other than 0 (77 skips it when
 # it is skippable) and on any stderr unless it allows stderr.
-# Usage: autopkgtests_under_qemu.sh TESTS_DIR DEB QEMU ROOT WORK_DIR
+# LEFT_OUT names tests (comma-separated) that a known fault of this
+# architecture's GL stack breaks, which the known-fault tests show instead:
+# each is named as not run.
+# Usage: autopkgtests_under_qemu.sh TESTS_DIR DEB QEMU ROOT WORK_DIR [LEFT_OUT]
 set -euo pipefail
-tests_dir="$(cd "$1" && pwd)" deb="$2" qemu="$3" root="$4" work="$5"
+tests_dir="$(cd "$1" && pwd)" deb="$2" qemu="$3" root="$4" work="$5" left_out=",${6:-},"
 sources="$(cd "$tests_dir/../.." && pwd)"
 rm -rf "$work"
 mkdir -p "$work/bin"
@@ -44,6 +47,10 @@ tests="$(awk 'BEGIN { RS = ""; FS = "\n" }
 
 failures=0
 while IFS=$'\037' read -r name restrictions command; do
+    if [[ $left_out == *",$name,"* ]]; then
+        echo "$name: NOT RUN (a known fault of this architecture breaks it)"
+        continue
+    fi
     tmp="$work/$name"
     mkdir -p "$tmp/tmp" "$tmp/artifacts"
     status=0
