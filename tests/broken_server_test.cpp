@@ -11,6 +11,7 @@
 #include "viewer_fixture.h"
 #include "x11_proxy.h"
 
+#include <algorithm>
 #include <sys/wait.h>
 #include <tuple>
 

@@ -16,6 +16,7 @@
 #include "wire_outcome.h"
 #include "xvfb.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>

@@ -1,5 +1,6 @@
 #include "wire_mutation.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <utility>
