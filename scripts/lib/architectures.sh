@@ -92,7 +92,7 @@ make_root_runnable() {
 # scripts/package --arch ARCH (or HALVORINDE_PACKAGE_COMMAND, which takes the
 # same arguments and answers alike), a few at once, each with its log in
 # ROOT/build/architectures/ARCH.log. Fills arch_packages with ARCH=DEB for
-# each one built, arch_unserved with the line scripts/package gave for each
+# each one built, arch_unserved with the one "Not built: ..." line scripts/package gave for each
 # architecture that the mirror cannot serve (status 77), and arch_failed with
 # the others. The builds' own output goes to stderr as each one ends.
 arch_packages=()
@@ -128,8 +128,8 @@ package_architectures() {
         status="$(cat "$logs/$arch.status")"
         if [[ $status -eq 0 && "$(wc -l <"$logs/$arch.deb")" -eq 1 && -f "$(cat "$logs/$arch.deb")" ]]; then
             arch_packages+=("$arch=$(cat "$logs/$arch.deb")")
-        elif [[ $status -eq 77 && "$(wc -l <"$logs/$arch.log")" -eq 1 ]]; then
-            arch_unserved+=("$(cat "$logs/$arch.log")")
+        elif [[ $status -eq 77 && "$(grep -c '^Not built: ' "$logs/$arch.log")" -eq 1 ]]; then
+            arch_unserved+=("$(grep '^Not built: ' "$logs/$arch.log")")
         else
             sed "s/^/$arch: /" "$logs/$arch.log" >&2
             if [[ $status -eq 77 ]]; then
