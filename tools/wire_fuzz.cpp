@@ -190,6 +190,7 @@ int campaign(int seconds, unsigned seed, const std::vector<Program>& programs, b
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     const unsigned workers = std::max(1U, std::min(4U, std::thread::hardware_concurrency() / 2));
     std::vector<std::thread> threads;
+    threads.reserve(workers);
     for (unsigned worker = 0; worker < workers; ++worker) {
         threads.emplace_back([&, worker] {
             std::mt19937 random(seed + worker);
