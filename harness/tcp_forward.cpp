@@ -1,5 +1,6 @@
 #include "tcp_forward.h"
 
+#include "loopback_listener.h"
 #include "x_window.h"
 
 #include <X11/Xlib.h>
@@ -16,22 +17,9 @@ namespace {
 // since X displays are ports less 6000.
 int free_loopback_port()
 {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        throw std::runtime_error("socket: " + std::string(std::strerror(errno)));
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the sockets API takes sockaddr*
-    auto* generic = reinterpret_cast<sockaddr*>(&address);
-    const bool bound = bind(fd, generic, length) == 0 && getsockname(fd, generic, &length) == 0;
-    close(fd);
-    if (!bound) {
-        throw std::runtime_error("cannot bind a loopback port: " + std::string(std::strerror(errno)));
-    }
-    return ntohs(address.sin_port);
+    const Listener listener = listen_on_loopback();
+    close(listener.fd);
+    return listener.port;
 }
 
 bool reachable(const std::string& display)

@@ -1,5 +1,7 @@
 #include "x11_proxy.h"
 
+#include "loopback_listener.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -31,36 +33,6 @@ struct Connection {
     bool held = false;                     // nothing more goes to the client
     std::optional<Clock::time_point> close_at;
 };
-
-struct Listener {
-    int fd = -1;
-    int port = 0;
-};
-
-Listener listen_on_loopback()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        throw std::runtime_error("socket: " + std::string(std::strerror(errno)));
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the sockets API takes sockaddr*
-    auto* generic = reinterpret_cast<sockaddr*>(&address);
-    if (bind(fd, generic, length) != 0 || getsockname(fd, generic, &length) != 0 || listen(fd, 8) != 0) {
-        const std::string error = std::strerror(errno);
-        close(fd);
-        throw std::runtime_error("cannot listen on a loopback port: " + error);
-    }
-    const int port = ntohs(address.sin_port);
-    if (port <= 6000) {
-        close(fd);
-        throw std::runtime_error("the kernel chose port " + std::to_string(port) + ", which is no X display's");
-    }
-    return {fd, port};
-}
 
 int connect_to_server(const std::string& display)
 {
