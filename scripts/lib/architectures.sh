@@ -63,7 +63,11 @@ ensure_test_root() {
         --include="$deb" --include="$(IFS=,; echo "${test_root_packages[*]}")" \
         "$release" "$dir.new" "$line" >&2 || return 1
     [[ $EUID -eq 0 ]] || sudo chown -R "$(id -u):$(id -g)" "$dir.new" || return 1
-    rm "$dir.new$deb" && (cd "$dir.new" && local folder="${deb%/*}" && rmdir -p --ignore-fail-on-non-empty "${folder#/}") || return 1
+    # mmdebstrap empties the root's /tmp, and the copy with it when the
+    # package lies under /tmp (a clone in /tmp).
+    if [[ -e $dir.new$deb ]]; then
+        rm "$dir.new$deb" && (cd "$dir.new" && local folder="${deb%/*}" && rmdir -p --ignore-fail-on-non-empty "${folder#/}") || return 1
+    fi
     make_root_runnable "$dir.new" || return 1
     mv "$dir.new" "$dir"
     echo "$wanted" >"$dir.made-of"
