@@ -20,7 +20,7 @@ namespace {
 enum class Program { viewer, probe };
 
 struct BrokenMessageCase {
-    const char* name;
+    const char* name = nullptr;
     MessageBreak breakage;
 };
 
