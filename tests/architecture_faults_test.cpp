@@ -54,7 +54,7 @@ void expect_swapped_not_right(Display* dpy, Window window, int width, int height
     ASSERT_NE(shown.shown, 2)
         << "at " << width << "x" << height
         << " the viewer shows the right colours: the GL stack no longer sends the client's byte "
-           "order as the server's; run the pixel tests here again and drop docs/architectures.md's "
+           "order as the server's; run the pixel tests here again and drop docs/known-faults.md's "
            "entry";
     ASSERT_EQ(shown.shown, 1) << "at " << width << "x" << height
                               << " the window shows neither the fault's picture nor the right one; against the "
@@ -77,7 +77,7 @@ TEST_F(ArchitectureFault, TheViewerDiesOfSigbusOnItsFirstDraw)
     const auto status = wait_for_exit(program, std::chrono::seconds(30));
     ASSERT_TRUE(status.has_value()) << "the viewer still runs 30 s on: the GL stack no longer faults on the first "
                                        "draw; run the pixel, window and lifecycle tests here again and drop "
-                                       "docs/architectures.md's entry";
+                                       "docs/known-faults.md's entry";
     // qemu-user reports the target's signal (MIPS numbers SIGBUS 10) and
     // then dies of the host's SIGBUS itself.
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGBUS) << describe_status(*status);

@@ -39,7 +39,7 @@ constexpr int new_height = 480;
 
 const char* const fixed =
     "the first frame after a resize before the first swap now fills the window: the GL stack no longer has the "
-    "fault this test shows; make it expect the right picture and drop the README's entry";
+    "fault this test shows; make it expect the right picture and drop its entry in docs/known-faults.md";
 
 // A plain white window, for the plain client: every pixel interior.
 ExpectedFrame white()
