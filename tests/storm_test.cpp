@@ -18,6 +18,7 @@
 #include "viewer_fixture.h"
 #include "x_window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -125,6 +126,10 @@ TEST_F(Storm, LeavesTheViewerRunningCorrectAndNoLarger)
     ASSERT_NO_FATAL_FAILURE(settle(320, 320));
     const long after_second = resident_kib(program.pid);
 
+    const long last_exposes = run_storm(20261224U);
+    ASSERT_NO_FATAL_FAILURE(settle(320, 320));
+    const long after_third = resident_kib(program.pid);
+
     EXPECT_FALSE(wait_for_exit(program, std::chrono::milliseconds(0)).has_value()) << "the viewer ended";
     const std::string err = program_stderr();
     EXPECT_EQ(err.find("Mesa: User error"), std::string::npos) << err;
@@ -135,10 +140,10 @@ TEST_F(Storm, LeavesTheViewerRunningCorrectAndNoLarger)
         reshapes += line.rfind("begin reshape", 0) == 0 ? 1 : 0;
         displays += line == "begin display()" ? 1 : 0;
     }
-    std::cout << "storm: " << 2 * size_count << " sizes, " << exposes + more_exposes << " exposes; the viewer ran "
-              << reshapes << " reshapes and " << displays << " frames; resident " << before
-              << " KiB after the first frame, " << after_first << " KiB after one storm, " << after_second
-              << " KiB after two\n";
+    std::cout << "storm: " << 3 * size_count << " sizes, " << exposes + more_exposes + last_exposes
+              << " exposes; the viewer ran " << reshapes << " reshapes and " << displays << " frames; resident "
+              << before << " KiB after the first frame, " << after_first << " KiB after one storm, " << after_second
+              << " KiB after two, " << after_third << " KiB after three\n";
 #ifdef HALVORINDE_SANITIZED
     // Resident memory is the sanitizers' own here (shadow memory, quarantine);
     // the bounds are checked in the plain build. Everything above still holds.
@@ -157,9 +162,14 @@ TEST_F(Storm, LeavesTheViewerRunningCorrectAndNoLarger)
     // MiB with 2. 8 MiB allows for that and is still an eighth of one
     // leaked 4096x4096 colour buffer.
     EXPECT_LE(after_first - before, 8 * 1024) << "the storm left memory behind";
-    // The second storm finds that mark in place and must add nothing: any
-    // per-storm leak of a buffer, even of a 512x512 window (1 MiB), shows here.
-    EXPECT_LE(after_second - after_first, 1024) << "memory grows with every storm";
+    // The later storms find that mark in place and must add nothing. One of
+    // them may still raise it, on a machine so loaded that the viewer falls
+    // further behind than in the first (1.8 MiB seen under four parallel
+    // builds); a leak grows with each. So the smaller of the two steps must
+    // stay under 1 MiB: any per-storm leak of a buffer, even of a 512x512
+    // window, shows there.
+    EXPECT_LE(std::min(after_second - after_first, after_third - after_second), 1024)
+        << "memory grows with every storm";
 #endif
 }
 
