@@ -3,10 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <cstring>
-#include <pwd.h>
 #include <stdexcept>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -215,40 +213,6 @@ bool resize_window(Display* dpy, Window window, int width, int height, std::chro
     }
 }
 
-bool wait_for_window_manager(Display* dpy, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        XWindowAttributes root{};
-        if (XGetWindowAttributes(dpy, DefaultRootWindow(dpy), &root) != 0 &&
-            (root.all_event_masks & SubstructureRedirectMask) != 0) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
-void admit_local_user(const std::string& display, const std::string& xauthority, const std::string& work_dir,
-                      std::chrono::milliseconds timeout, const std::vector<std::string>& as)
-{
-    const passwd* user = getpwuid(geteuid());
-    if (user == nullptr) {
-        throw std::runtime_error("this process's user has no name to admit to " + display);
-    }
-    const std::string log = work_dir + "/xhost-stderr.txt";
-    std::vector<std::string> xhost = as;
-    xhost.insert(xhost.end(), {"xhost", std::string("+si:localuser:") + user->pw_name});
-    const std::vector<std::string> cookie =
-        xauthority.empty() ? std::vector<std::string>{} : std::vector<std::string>{"XAUTHORITY=" + xauthority};
-    if (!run_succeeds(xhost, display, timeout, log, cookie)) {
-        throw std::runtime_error("xhost could not admit " + std::string(user->pw_name) + " to " + display + ": " +
-                                 read_file(log));
-    }
-}
-
 std::vector<long> property_items(Display* dpy, Window window, const char* property, const char* type)
 {
     Atom actual = None;
@@ -271,36 +235,6 @@ std::vector<long> property_items(Display* dpy, Window window, const char* proper
     return items;
 }
 
-void await_window_manager(Child& manager, const std::string& display, const std::string& name,
-                          const std::string& stderr_path, std::chrono::milliseconds timeout)
-{
-    Display* dpy = open_display(display);
-    const bool managing =
-        wait_while_running(manager, timeout, [&] { return wait_for_window_manager(dpy, std::chrono::seconds(0)); });
-    XCloseDisplay(dpy);
-    if (!managing) {
-        throw std::runtime_error(name + " did not start managing windows; its stderr:\n" + read_file(stderr_path));
-    }
-}
-
-Child start_evilwm(const std::string& program, const std::string& display, const std::string& stderr_path,
-                   std::chrono::milliseconds timeout)
-{
-    // Its default font needs font packages; "fixed" is built into the server.
-    Child manager = spawn({program, "-fn", "fixed"}, display, stderr_path);
-    try {
-        await_window_manager(manager, display, program, stderr_path, timeout);
-    } catch (...) {
-        kill_child(manager);
-        throw;
-    }
-    return manager;
-}
-
-namespace {
-
-// A ClientMessage of `type` about `window`, with the items l0 and l1, sent to
-// `to` for the clients that selected `mask` there.
 void send_client_message(Display* dpy, Window to, long mask, Window window, const char* type, long l0, long l1)
 {
     XEvent event{};
@@ -314,17 +248,8 @@ void send_client_message(Display* dpy, Window to, long mask, Window window, cons
     XFlush(dpy);
 }
 
-} // namespace
-
 void send_delete_window(Display* dpy, Window window)
 {
     send_client_message(dpy, window, NoEventMask, window, "WM_PROTOCOLS",
                         static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False)), CurrentTime);
-}
-
-void send_net_close_window(Display* dpy, Window window)
-{
-    // Source indication 2: a pager, taskbar or other direct user action.
-    send_client_message(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask | SubstructureRedirectMask, window,
-                        "_NET_CLOSE_WINDOW", CurrentTime, 2);
 }

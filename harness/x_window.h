@@ -2,7 +2,6 @@
 // window system would, through Xlib.
 #pragma once
 
-#include "child_process.h"
 #include "image.h"
 
 #include <X11/Xlib.h>
@@ -47,34 +46,9 @@ bool resize_window(Display* dpy, Window window, int width, int height, std::chro
 // (e.g. "WM_STATE", "CARDINAL"); empty when it has none of that type.
 std::vector<long> property_items(Display* dpy, Window window, const char* property, const char* type);
 
-// Waits up to `timeout` until a window manager runs: some client redirects
-// the root's map and configure requests to itself, which only one may do.
-bool wait_for_window_manager(Display* dpy, std::chrono::milliseconds timeout);
-
-// Lets this process's user connect to `display` without a cookie, as xhost
-// grants it (server-interpreted local user). xhost itself connects with the
-// cookie in the file `xauthority` (none when empty), run through `as`, a
-// command prefix such as setpriv, where only another user is admitted yet.
-// Waits up to `timeout` for the server to answer. Throws std::runtime_error,
-// with what xhost printed, when it cannot. `work_dir` keeps xhost's stderr.
-void admit_local_user(const std::string& display, const std::string& xauthority, const std::string& work_dir,
-                      std::chrono::milliseconds timeout, const std::vector<std::string>& as = {});
-
-// Waits up to `timeout`, while `manager` runs, until a window manager runs
-// on `display`; throws std::runtime_error naming it `name`, with what it
-// wrote to `stderr_path`, when none does.
-void await_window_manager(Child& manager, const std::string& display, const std::string& name,
-                          const std::string& stderr_path, std::chrono::milliseconds timeout);
-
-// Starts evilwm (`program`) on `display`, its stderr in `stderr_path`, and
-// waits up to `timeout` until it manages windows. Throws std::runtime_error,
-// with what it printed, when it does not.
-Child start_evilwm(const std::string& program, const std::string& display, const std::string& stderr_path,
-                   std::chrono::milliseconds timeout);
+// Sends `to`, for the clients that selected `mask` there, a ClientMessage
+// of `type` about `window` with the 32-bit items l0 and l1.
+void send_client_message(Display* dpy, Window to, long mask, Window window, const char* type, long l0, long l1);
 
 // Sends WM_DELETE_WINDOW the way a window manager asks a client to close.
 void send_delete_window(Display* dpy, Window window);
-
-// Asks the window manager to close the window (EWMH _NET_CLOSE_WINDOW), as
-// a taskbar or a shell's overview does; the manager then closes it its way.
-void send_net_close_window(Display* dpy, Window window);

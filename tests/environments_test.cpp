@@ -17,6 +17,7 @@
 #include "gl_info.h"
 #include "tcp_forward.h"
 #include "viewer_fixture.h"
+#include "window_manager.h"
 #include "x_window.h"
 #include "xtest_input.h"
 

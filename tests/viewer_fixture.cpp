@@ -1,6 +1,10 @@
 #include "viewer_fixture.h"
 
 #include "x_window.h"
+// Only the builds that start a window manager have the environments.
+#ifdef HALVORINDE_WINDOW_MANAGER
+#include "evilwm.h"
+#endif
 
 #include <algorithm>
 #include <cstdlib>

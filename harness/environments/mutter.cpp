@@ -1,6 +1,7 @@
 #include "mutter.h"
 
-#include "x_window.h"
+#include "local_user.h"
+#include "window_manager.h"
 
 #include <algorithm>
 #include <filesystem>

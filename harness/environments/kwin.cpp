@@ -1,6 +1,7 @@
 #include "kwin.h"
 
-#include "x_window.h"
+#include "local_user.h"
+#include "window_manager.h"
 
 #include <cerrno>
 #include <cstddef>

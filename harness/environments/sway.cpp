@@ -1,7 +1,8 @@
 #include "sway.h"
 
 #include "i3.h"
-#include "x_window.h"
+#include "local_user.h"
+#include "window_manager.h"
 
 #include <chrono>
 #include <filesystem>

@@ -1,12 +1,12 @@
 #include "display_environment.h"
 
+#include "evilwm.h"
 #include "i3.h"
 #include "kwin.h"
 #include "mutter.h"
 #include "sway.h"
 #include "tcp_forward.h"
 #include "weston.h"
-#include "x_window.h"
 #include "xfwm4.h"
 
 #include <X11/Xlib.h>

@@ -1,7 +1,7 @@
 #include "xfwm4.h"
 
 #include "session_bus.h"
-#include "x_window.h"
+#include "window_manager.h"
 
 #include <chrono>
 #include <cstdlib>
