@@ -123,10 +123,12 @@ void await_triangle(Display* dpy, Window window, const std::vector<Probe>& point
 
 // Frames still pending from a resize (GLUT may draw once for the new size
 // and once more for the expose that comes with it) must land before a
-// redraw is timed, or one of them would pass for the redraw.
-void settle()
+// redraw is timed, or one of them would pass for the redraw. `frame` is
+// what the resize took to show the triangle: under an emulator a 4096 x 4096
+// frame alone takes longer than the fixed wait, so two of it are added.
+void settle(Clock::duration frame = Clock::duration::zero())
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250) + 2 * frame);
 }
 
 // Paints over the probe points, then asks for a repaint and times it.
@@ -206,11 +208,12 @@ void measure(const Programs& programs, const Options& options, Samples& samples)
 
         for (const int size : options.sizes) {
             const std::vector<Probe> points = probe_points(size, size);
+            const auto resized = Clock::now();
             if (!resize_window(dpy, window, size, size, std::chrono::seconds(30))) {
                 throw std::runtime_error("the window did not take the size " + std::to_string(size));
             }
             await_triangle(dpy, window, points);
-            settle();
+            settle(Clock::now() - resized);
             for (int i = 0; i < options.redraws; ++i) {
                 samples.redraw_ms[size].push_back(redraw_ms(dpy, window, points));
             }
