@@ -14,6 +14,14 @@
 // plot's path, and last a line of the ratios.
 //
 //   halvorinde-bench [--rounds N] [--sizes 320,1024,...] [--redraws N] [--plot FILE.png]
+//                    [--viewer PATH] [--probe PATH] [--floor-viewer PATH] [--floor-probe PATH]
+//                    [--run-under "COMMAND ARG..."]
+//
+// The four programs default to those of this build. --run-under starts
+// each measured program as COMMAND ARG... PROGRAM (words apart by spaces),
+// as scripts/bench --arch runs another architecture's under qemu-user; then
+// the timed process and the one wait4 reports on is the emulator, and rss
+// is its peak with the program inside.
 
 #include "child_process.h"
 #include "expected_frame.h"
@@ -37,17 +45,28 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+struct Programs {
+    std::string viewer;
+    std::string probe;
+    std::vector<std::string> run_under; // an emulator and its arguments, or empty
+};
+
 struct Options {
     int rounds = 15;
     std::vector<int> sizes = {320, 1024, 2048, 4096};
     int redraws = 20;
     std::string plot;
+    Programs ours{HALVORINDE_VIEWER_PATH, HALVORINDE_PROBE_PATH, {}};
+    Programs floor{HALVORINDE_FLOOR_VIEWER_PATH, HALVORINDE_FLOOR_PROBE_PATH, {}};
 };
 
-struct Programs {
-    std::string viewer;
-    std::string probe;
-};
+// What exec gets for `program`: the program, after the emulator if any.
+std::vector<std::string> command_for(const Programs& programs, const std::string& program)
+{
+    std::vector<std::string> argv = programs.run_under;
+    argv.push_back(program);
+    return argv;
+}
 
 struct Samples {
     std::vector<double> first_frame_ms;
@@ -104,10 +123,12 @@ void await_triangle(Display* dpy, Window window, const std::vector<Probe>& point
 
 // Frames still pending from a resize (GLUT may draw once for the new size
 // and once more for the expose that comes with it) must land before a
-// redraw is timed, or one of them would pass for the redraw.
-void settle()
+// redraw is timed, or one of them would pass for the redraw. `frame` is
+// what the resize took to show the triangle: under an emulator a 4096 x 4096
+// frame alone takes longer than the fixed wait, so two of it are added.
+void settle(Clock::duration frame = Clock::duration::zero())
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250) + 2 * frame);
 }
 
 // Paints over the probe points, then asks for a repaint and times it.
@@ -151,7 +172,7 @@ void measure_probe(const Programs& programs, Samples& samples)
     try {
         for (int run = 0; run < 5; ++run) {
             const auto start = Clock::now();
-            Child probe = spawn({programs.probe}, server.display);
+            Child probe = spawn(command_for(programs, programs.probe), server.display);
             rusage usage{};
             const int status = reap(probe, usage, std::chrono::seconds(30));
             samples.probe_ms.push_back(ms_since(start));
@@ -176,7 +197,7 @@ void measure(const Programs& programs, const Options& options, Samples& samples)
     try {
         dpy = open_display(server.display);
         const auto start = Clock::now();
-        viewer = spawn({programs.viewer}, server.display);
+        viewer = spawn(command_for(programs, programs.viewer), server.display);
         const Window window = wait_for_window(dpy, "Halvorinde", std::chrono::seconds(60));
         if (window == None) {
             throw std::runtime_error(programs.viewer + " showed no window");
@@ -187,11 +208,12 @@ void measure(const Programs& programs, const Options& options, Samples& samples)
 
         for (const int size : options.sizes) {
             const std::vector<Probe> points = probe_points(size, size);
+            const auto resized = Clock::now();
             if (!resize_window(dpy, window, size, size, std::chrono::seconds(30))) {
                 throw std::runtime_error("the window did not take the size " + std::to_string(size));
             }
             await_triangle(dpy, window, points);
-            settle();
+            settle(Clock::now() - resized);
             for (int i = 0; i < options.redraws; ++i) {
                 samples.redraw_ms[size].push_back(redraw_ms(dpy, window, points));
             }
@@ -310,6 +332,12 @@ std::vector<int> parse_sizes(const std::string& list)
     return sizes;
 }
 
+std::vector<std::string> words(const std::string& line)
+{
+    std::istringstream in(line);
+    return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+}
+
 Options parse(int argc, char** argv)
 {
     Options options;
@@ -324,9 +352,21 @@ Options parse(int argc, char** argv)
             options.redraws = std::stoi(argv[++i]);
         } else if (arg == "--plot" && has_value) {
             options.plot = argv[++i];
+        } else if (arg == "--viewer" && has_value) {
+            options.ours.viewer = argv[++i];
+        } else if (arg == "--probe" && has_value) {
+            options.ours.probe = argv[++i];
+        } else if (arg == "--floor-viewer" && has_value) {
+            options.floor.viewer = argv[++i];
+        } else if (arg == "--floor-probe" && has_value) {
+            options.floor.probe = argv[++i];
+        } else if (arg == "--run-under" && has_value) {
+            options.ours.run_under = words(argv[++i]);
+            options.floor.run_under = options.ours.run_under;
         } else {
             throw std::runtime_error("usage: halvorinde-bench [--rounds N] [--sizes 320,1024,...] [--redraws N] "
-                                     "[--plot FILE.png]");
+                                     "[--plot FILE.png] [--viewer PATH] [--probe PATH] [--floor-viewer PATH] "
+                                     "[--floor-probe PATH] [--run-under \"COMMAND ARG...\"]");
         }
     }
     if (options.rounds < 1 || options.redraws < 1 || options.sizes.empty()) {
@@ -341,8 +381,8 @@ int main(int argc, char** argv)
 {
     try {
         const Options options = parse(argc, argv);
-        const Programs ours{HALVORINDE_VIEWER_PATH, HALVORINDE_PROBE_PATH};
-        const Programs floor{HALVORINDE_FLOOR_VIEWER_PATH, HALVORINDE_FLOOR_PROBE_PATH};
+        const Programs& ours = options.ours;
+        const Programs& floor = options.floor;
         Samples ours_samples;
         Samples floor_samples;
         for (int round = 0; round < options.rounds; ++round) {
@@ -357,6 +397,10 @@ int main(int argc, char** argv)
         }
         const std::vector<Figure> all = figures(ours_samples, floor_samples, options);
         print_table(all, options.rounds);
+        if (!ours.run_under.empty()) {
+            std::cout << "run under: " << ours.run_under.front()
+                      << " (rss is its peak with the program inside, not the program's alone)\n";
+        }
         if (!options.plot.empty()) {
             write_plot(ours_samples, floor_samples, options);
             std::cout << "plot: " << options.plot << "\n";
