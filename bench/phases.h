@@ -1,0 +1,25 @@
+// The probe's time cut into phases, from the stamps bench/phase_stamps.cpp
+// writes, bounded by the bench's own exec and reap times:
+//
+//   start  exec to the display opened (XOpenDisplay returns; ours: inside
+//          glutInit): the loader, the libraries' start, the connection
+//   setup  to the window created (XCreateWindow returns): ours the rest of
+//          glutInit and the choice of GLX's configuration, the floor its
+//          choice of the configuration
+//   map    to the map seen (an Xlib event call returns MapNotify): the GL
+//          context made current, the map and the wait for it
+//   end    to the process reaped (wait4 returns): exit
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+// The phases' names, in order.
+const std::vector<std::string>& phase_names();
+
+// The phases' lengths in ms, in the order of phase_names(), of a run
+// started at `exec` and reaped at `reaped` that wrote its stamps to
+// `stamps_path`. Throws std::runtime_error naming a stamp that is missing.
+std::vector<double> phases_ms(const std::string& stamps_path, std::chrono::steady_clock::time_point exec,
+                              std::chrono::steady_clock::time_point reaped);
