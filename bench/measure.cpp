@@ -416,14 +416,14 @@ std::string fixed(double value, int decimals)
 void print_table(const std::vector<Figure>& all, int rounds)
 {
     std::cout << "rounds: " << rounds << "\n";
-    std::cout << std::left << std::setw(14) << "figure" << std::setw(6) << "unit" << std::right << std::setw(11)
+    std::cout << std::left << std::setw(16) << "figure" << std::setw(6) << "unit" << std::right << std::setw(11)
               << "ours med" << std::setw(10) << "min" << std::setw(10) << "max" << std::setw(11) << "floor med"
               << std::setw(10) << "min" << std::setw(10) << "max" << std::setw(12) << "ours/floor"
               << "\n";
     for (const Figure& f : all) {
         const auto [omin, omax] = std::minmax_element(f.ours.begin(), f.ours.end());
         const auto [fmin, fmax] = std::minmax_element(f.floor.begin(), f.floor.end());
-        std::cout << std::left << std::setw(14) << f.name << std::setw(6) << f.unit << std::right << std::setw(11)
+        std::cout << std::left << std::setw(16) << f.name << std::setw(6) << f.unit << std::right << std::setw(11)
                   << fixed(median(f.ours), 2) << std::setw(10) << fixed(*omin, 2) << std::setw(10) << fixed(*omax, 2)
                   << std::setw(11) << fixed(median(f.floor), 2) << std::setw(10) << fixed(*fmin, 2) << std::setw(10)
                   << fixed(*fmax, 2) << std::setw(12) << fixed(median(f.ours) / median(f.floor), 3)
