@@ -29,9 +29,9 @@
 //   halvorinde-bench [--rounds N] [--sizes 320,1024,...] [--redraws N] [--plot FILE.png]
 //                    [--environment NAME|all]
 
+#include "await_frame.h"
 #include "checked_environment.h"
 #include "child_process.h"
-#include "await_frame.h"
 #include "expected_frame.h"
 #include "phases.h"
 #include "x_window.h"
@@ -266,8 +266,8 @@ std::vector<Redraw> redraw_plan(Display* dpy, Window window, const Options& opti
     if (!replaced.empty()) {
         redraws.push_back({"redraw" + std::to_string(room), room, room,
                            "in place of " + replaced + ": the most the " + std::to_string(screen.width) + "x" +
-                               std::to_string(screen.height) + " screen shows of a window at (" +
-                               std::to_string(x) + "," + std::to_string(y) + ")"});
+                               std::to_string(screen.height) + " screen shows of a window at (" + std::to_string(x) +
+                               "," + std::to_string(y) + ")"});
     }
     return redraws;
 }
@@ -295,8 +295,8 @@ double first_frame_ms(Display* dpy, Window window, Clock::time_point start, cons
     return ms_since(start);
 }
 
-void measure_viewer(const std::string& viewer, const Options& options, const RunningEnvironment& place,
-                    Plan& plan, Samples& samples)
+void measure_viewer(const std::string& viewer, const Options& options, const RunningEnvironment& place, Plan& plan,
+                    Samples& samples)
 {
     Display* dpy = nullptr;
     Child child;
@@ -318,8 +318,8 @@ void measure_viewer(const std::string& viewer, const Options& options, const Run
             const std::vector<Probe> points = probe_points(redraw.width, redraw.height);
             if (!tiled(plan)) {
                 if (!resize_window(dpy, window, redraw.width, redraw.height, std::chrono::seconds(30))) {
-                    throw std::runtime_error("the window did not take the size " + std::to_string(redraw.width) +
-                                             "x" + std::to_string(redraw.height));
+                    throw std::runtime_error("the window did not take the size " + std::to_string(redraw.width) + "x" +
+                                             std::to_string(redraw.height));
                 }
                 await_triangle(dpy, window, points);
                 settle();
@@ -400,8 +400,7 @@ std::vector<Figure> figures(const Samples& ours, const Samples& floor, const Pla
         {"rss", "KiB", ours.rss_kib, floor.rss_kib, ""},
     };
     std::transform(plan.redraws.begin(), plan.redraws.end(), std::back_inserter(all), [&](const Redraw& redraw) {
-        return Figure{redraw.name, "ms", ours.redraw_ms.at(redraw.name), floor.redraw_ms.at(redraw.name),
-                      redraw.note};
+        return Figure{redraw.name, "ms", ours.redraw_ms.at(redraw.name), floor.redraw_ms.at(redraw.name), redraw.note};
     });
     return all;
 }
@@ -568,7 +567,7 @@ std::string bench(const Options& options, const DisplayEnvironment* environment)
         write_plot(ours_samples, floor_samples, options, plan, path);
         std::cout << "plot: " << path << "\n";
     }
-    const std::string line = ratios(all);
+    std::string line = ratios(all);
     std::cout << "ratios:" << line << "\n";
     return line;
 }

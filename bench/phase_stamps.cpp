@@ -30,9 +30,8 @@ void stamp(const char* name)
     if (path == nullptr) {
         return;
     }
-    const std::string line =
-        std::string(name) + " " + std::to_string(static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec) +
-        "\n";
+    const std::string line = std::string(name) + " " +
+                             std::to_string(static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec) + "\n";
     const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) {
         if (write(fd, line.data(), line.size()) < 0) {

@@ -1,9 +1,9 @@
-# Short benchmark runs, so it cannot rot: on the plain Xvfb and in one
-# display environment (evilwm, quick to start), each must print the
-# environment's name, every figure in its table, the probe's phase table,
-# its plot's path and last the ratios line, and draw its plot; a name no
-# environment has must fail, listing the ones there are. How fast anything
-# is does not matter here.
+# Short benchmark runs, so that it cannot rot: two rounds (each order
+# once) on the plain Xvfb and in one display environment (evilwm, quick to
+# start), each of which must print the environment's name, every figure in
+# its table, the probe's phase table, its plot's path and last the ratios
+# line, and draw its plot; a name no environment has must fail, listing the
+# ones there are. How fast anything is does not matter here.
 set(number "-?[0-9]+[.][0-9]+")
 set(positive "(0[.][0-9]*[1-9][0-9]*|[1-9][0-9]*[.][0-9]+)")
 
@@ -14,7 +14,7 @@ set(positive "(0[.][0-9]*[1-9][0-9]*|[1-9][0-9]*[.][0-9]+)")
 # Leaves the output in `out`.
 function(expect_bench environment sizes plot)
     file(REMOVE ${plot})
-    set(arguments --rounds 1 --sizes ${sizes} --redraws 2 --plot ${PLOT})
+    set(arguments --rounds 2 --sizes ${sizes} --redraws 2 --plot ${PLOT})
     if(NOT environment STREQUAL "plain Xvfb")
         list(APPEND arguments --environment ${environment})
     endif()
@@ -22,7 +22,7 @@ function(expect_bench environment sizes plot)
     if(failed)
         message(FATAL_ERROR "the benchmark failed in ${environment}:\n${out}\n${err}")
     endif()
-    if(NOT out MATCHES "^environment: ${environment}\nrounds: 1\n")
+    if(NOT out MATCHES "^environment: ${environment}\nrounds: 2\n")
         message(SEND_ERROR "the output does not start with the environment's name, ${environment}:\n${out}")
     endif()
     set(ratios "")
@@ -33,7 +33,7 @@ function(expect_bench environment sizes plot)
         endif()
         string(APPEND ratios " ${figure}=${number}")
     endforeach()
-    if(NOT out MATCHES "\nprobe phases [(]median ms of 3 stamped runs each[)]:\nphase +ours med +floor med +ours-floor\n")
+    if(NOT out MATCHES "\nprobe phases [(]median ms of 6 stamped runs each[)]:\nphase +ours med +floor med +ours-floor\n")
         message(SEND_ERROR "no phase table in ${environment}:\n${out}")
     endif()
     foreach(phase start setup map end)
