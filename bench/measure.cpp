@@ -84,6 +84,7 @@ struct Samples {
     std::map<std::string, std::vector<double>> redraw_ms;
     std::vector<std::vector<double>> phase_ms = std::vector<std::vector<double>>(phase_names().size());
     int stale_first_frames = 0; // tiled: first frames drawn for the size before, brought right by an expose
+    std::string renderer;       // GL_RENDERER, as the stamped probe runs saw it
 };
 
 // What one environment's rounds measure, for both programs alike.
@@ -208,12 +209,15 @@ Run run_probe(const std::string& probe, const RunningEnvironment& place, const s
     return run;
 }
 
-// In the place given: on a plain Xvfb a server of its own, as one still freeing what a
-// viewer left behind would slow the probe down. A few runs a round, as one
-// run is short and noisy; then the runs whose phases are stamped, apart, so
-// that the stamps cost the probe figure nothing.
+// In the place given: on a plain Xvfb a server of its own, as one still
+// freeing what a viewer left behind would slow the probe down. A few runs a
+// round, as one run is short and noisy; then the runs whose phases are
+// stamped, apart, so that the stamps cost the probe figure nothing. Where
+// the environment names its renderer, the one the stamped runs got must be
+// it, as the tests ask, so that a silent fall-back to the default driver
+// is not measured in its name.
 void measure_probe(const std::string& probe, const RunningEnvironment& place, const std::string& work_dir,
-                   Samples& samples)
+                   const DisplayEnvironment* environment, Samples& samples)
 {
     for (int run = 0; run < 5; ++run) {
         const Run times = run_probe(probe, place, place.client_env);
@@ -225,9 +229,14 @@ void measure_probe(const std::string& probe, const RunningEnvironment& place, co
         extra_env.push_back("LD_PRELOAD=" HALVORINDE_PHASE_STAMPS_PATH);
         extra_env.push_back("HALVORINDE_PHASE_STAMPS=" + stamps);
         const Run times = run_probe(probe, place, extra_env);
-        const std::vector<double> phases = phases_ms(stamps, times.exec, times.reaped);
-        for (std::size_t phase = 0; phase < phases.size(); ++phase) {
-            samples.phase_ms[phase].push_back(phases[phase]);
+        const StampedRun stamped = read_stamps(stamps, times.exec, times.reaped);
+        if (environment != nullptr && stamped.renderer.find(environment->renderer) == std::string::npos) {
+            throw std::runtime_error(std::string("this is not ") + environment->name + ": " + probe +
+                                     "'s renderer is " + stamped.renderer + ", not " + environment->renderer);
+        }
+        samples.renderer = stamped.renderer;
+        for (std::size_t phase = 0; phase < stamped.phases_ms.size(); ++phase) {
+            samples.phase_ms[phase].push_back(stamped.phases_ms[phase]);
         }
     }
 }
@@ -355,7 +364,7 @@ void measure(const Programs& programs, const Options& options, Plan& plan, Sampl
     RunningEnvironment place;
     try {
         place = plan.environment != nullptr ? start_checked(*plan.environment, work_dir) : plain_xvfb(640, 480);
-        measure_probe(programs.probe, place, work_dir, samples);
+        measure_probe(programs.probe, place, work_dir, plan.environment, samples);
         if (plan.environment == nullptr) {
             stop_environment(place);
             place = plain_xvfb(4352, 4352);
@@ -560,6 +569,7 @@ std::string bench(const Options& options, const DisplayEnvironment* environment)
     }
     const std::vector<Figure> all = figures(ours_samples, floor_samples, plan);
     std::cout << "environment: " << name << "\n";
+    std::cout << "renderer: ours " << ours_samples.renderer << "; floor " << floor_samples.renderer << "\n";
     print_table(all, options.rounds);
     print_phases(ours_samples, floor_samples);
     if (!options.plot.empty()) {

@@ -8,10 +8,14 @@
 //            glutCreateWindow makes with XPeekIfEvent; the floor's
 //            XWindowEvent)
 //
-// The same calls are caught in both, so that their phases are cut at the
-// same places. One short write a stamp: a few microseconds in a run of tens
-// of milliseconds. The caller keeps the first stamp of each name.
+// and, when a GL context is made current, "renderer" and its GL_RENDERER,
+// so that the bench sees which driver the program got. The same calls are
+// caught in both, so that their phases are cut at the same places. One
+// short write a stamp: a few microseconds in a run of tens of milliseconds.
+// The caller keeps the first stamp of each name.
 
+#include <GL/gl.h>
+#include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <cstdlib>
 #include <ctime>
@@ -22,16 +26,12 @@
 
 namespace {
 
-void stamp(const char* name)
+void append(const std::string& line)
 {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
     const char* path = std::getenv("HALVORINDE_PHASE_STAMPS");
     if (path == nullptr) {
         return;
     }
-    const std::string line = std::string(name) + " " +
-                             std::to_string(static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec) + "\n";
     const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) {
         if (write(fd, line.data(), line.size()) < 0) {
@@ -39,6 +39,21 @@ void stamp(const char* name)
         }
         close(fd);
     }
+}
+
+void stamp(const char* name)
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    append(std::string(name) + " " + std::to_string(static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec) +
+           "\n");
+}
+
+void note_renderer()
+{
+    const auto get_string = reinterpret_cast<const GLubyte* (*)(GLenum)>(dlsym(RTLD_DEFAULT, "glGetString"));
+    const GLubyte* renderer = get_string != nullptr ? get_string(GL_RENDERER) : nullptr;
+    append(std::string("renderer ") + (renderer != nullptr ? reinterpret_cast<const char*>(renderer) : "?") + "\n");
 }
 
 // The definition this one stands in front of.
@@ -113,6 +128,25 @@ int XMaskEvent(Display* dpy, long mask, XEvent* event)
     const int result = next<int (*)(Display*, long, XEvent*)>("XMaskEvent")(dpy, mask, event);
     stamp_if_mapped(event);
     return result;
+}
+
+Bool glXMakeCurrent(Display* dpy, GLXDrawable drawable, GLXContext ctx)
+{
+    const Bool made = next<Bool (*)(Display*, GLXDrawable, GLXContext)>("glXMakeCurrent")(dpy, drawable, ctx);
+    if (made == True && ctx != nullptr) {
+        note_renderer();
+    }
+    return made;
+}
+
+Bool glXMakeContextCurrent(Display* dpy, GLXDrawable draw, GLXDrawable read, GLXContext ctx)
+{
+    const Bool made =
+        next<Bool (*)(Display*, GLXDrawable, GLXDrawable, GLXContext)>("glXMakeContextCurrent")(dpy, draw, read, ctx);
+    if (made == True && ctx != nullptr) {
+        note_renderer();
+    }
+    return made;
 }
 
 } // extern "C"

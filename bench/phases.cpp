@@ -1,6 +1,8 @@
 #include "phases.h"
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 
@@ -10,33 +12,38 @@ const std::vector<std::string>& phase_names()
     return names;
 }
 
-std::vector<double> phases_ms(const std::string& stamps_path, std::chrono::steady_clock::time_point exec,
-                              std::chrono::steady_clock::time_point reaped)
+StampedRun read_stamps(const std::string& stamps_path, std::chrono::steady_clock::time_point exec,
+                       std::chrono::steady_clock::time_point reaped)
 {
     // The first stamp of each name: a later XOpenDisplay or MapNotify is no boundary.
-    std::map<std::string, long long> first;
+    std::map<std::string, std::string> first;
     std::ifstream in(stamps_path);
-    std::string name;
-    long long ns = 0;
-    while (in >> name >> ns) {
-        first.emplace(name, ns);
+    for (std::string line; std::getline(in, line);) {
+        const auto space = line.find(' ');
+        if (space != std::string::npos) {
+            first.emplace(line.substr(0, space), line.substr(space + 1));
+        }
     }
+    const auto stamp = [&](const char* name) {
+        const auto found = first.find(name);
+        if (found == first.end()) {
+            throw std::runtime_error(std::string("the probe wrote no \"") + name + "\" stamp into " + stamps_path);
+        }
+        return found->second;
+    };
     std::vector<long long> bounds = {
         std::chrono::duration_cast<std::chrono::nanoseconds>(exec.time_since_epoch()).count()};
-    for (const char* stamp : {"display", "window", "mapped"}) {
-        const auto found = first.find(stamp);
-        if (found == first.end()) {
-            throw std::runtime_error(std::string("the probe wrote no \"") + stamp + "\" stamp into " + stamps_path);
-        }
-        bounds.push_back(found->second);
-    }
+    const std::vector<const char*> boundaries = {"display", "window", "mapped"};
+    std::transform(boundaries.begin(), boundaries.end(), std::back_inserter(bounds),
+                   [&](const char* name) { return std::stoll(stamp(name)); });
     bounds.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(reaped.time_since_epoch()).count());
-    std::vector<double> phases;
+    StampedRun run;
+    run.renderer = stamp("renderer");
     for (std::size_t i = 1; i < bounds.size(); ++i) {
         if (bounds[i] < bounds[i - 1]) {
             throw std::runtime_error("the probe's stamps in " + stamps_path + " are out of order");
         }
-        phases.push_back(static_cast<double>(bounds[i] - bounds[i - 1]) / 1e6);
+        run.phases_ms.push_back(static_cast<double>(bounds[i] - bounds[i - 1]) / 1e6);
     }
-    return phases;
+    return run;
 }

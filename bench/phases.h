@@ -18,8 +18,12 @@
 // The phases' names, in order.
 const std::vector<std::string>& phase_names();
 
-// The phases' lengths in ms, in the order of phase_names(), of a run
-// started at `exec` and reaped at `reaped` that wrote its stamps to
+struct StampedRun {
+    std::vector<double> phases_ms; // in the order of phase_names()
+    std::string renderer;          // GL_RENDERER of the first context made current
+};
+
+// What a run started at `exec` and reaped at `reaped` wrote to
 // `stamps_path`. Throws std::runtime_error naming a stamp that is missing.
-std::vector<double> phases_ms(const std::string& stamps_path, std::chrono::steady_clock::time_point exec,
-                              std::chrono::steady_clock::time_point reaped);
+StampedRun read_stamps(const std::string& stamps_path, std::chrono::steady_clock::time_point exec,
+                       std::chrono::steady_clock::time_point reaped);
