@@ -14,7 +14,8 @@
 // bench/phase_stamps.cpp preloaded, kept apart from the probe figure.
 //
 // An environment is started and checked as the tests start and check it
-// (its evidence), anew for each program in each round; the probe runs
+// (its evidence, and the renderer the stamped probe runs got where it names
+// one), anew for each program in each round; the probe runs
 // first, then the viewer, on its display with its client settings, and the
 // window is looked at through its local display. Its screen (1024 x 768)
 // cannot show the larger redraw sizes: those are measured once at the
