@@ -1,25 +1,28 @@
 # Sourced by the scripts in scripts/: installs the Debian or Ubuntu packages
 # the project needs when some are missing.
 
-# The programs, their manual pages, the snapshot tool and a virtual X
-# server to show them on.
+# The programs, their manual pages, the snapshot tool, the benchmark (built
+# with the display environments, and with them XTest's library) and a
+# virtual X server to show them on.
 build_packages=(g++ make cmake pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
-                libx11-dev libpng-dev xvfb gzip dpkg-dev)
+                libx11-dev libxtst-dev libpng-dev xvfb gzip dpkg-dev)
 # What the benchmark needs on top: gnuplot draws its plot.
 bench_packages=(gnuplot-nox)
+# The display environments the programs are tried and measured in: Xephyr,
+# Xvnc, a TCP forward, evilwm with XTest's keyboard, lavapipe for zink,
+# Xorg's dummy driver, weston and sway with Xwayland, mutter on a private
+# session bus (dbus-daemon) and KWin with Breeze's window frames, xhost to
+# let the tests into mutter's and sway's Xwayland, i3, xfwm4 with a session
+# bus of its own.
+environment_packages=(xserver-xephyr tigervnc-standalone-server socat evilwm libxtst-dev mesa-vulkan-drivers
+                      xserver-xorg-core xserver-xorg-video-dummy weston xwayland mutter dbus-daemon kwin-wayland
+                      kwin-style-breeze sway x11-xserver-utils i3-wm xfwm4)
 # What the test suite, its static checks, its package checks (lintian) and
-# the benchmark's smoke run need on top; the display environments the programs
-# are tried in: Xephyr, Xvnc, a TCP forward, evilwm with XTest's keyboard,
-# lavapipe for zink, Xorg's dummy driver, weston and sway with Xwayland,
-# mutter on a private session bus (dbus-daemon) and KWin with Breeze's window
-# frames, xhost to let the tests into mutter's and sway's Xwayland, i3, xfwm4
-# with a session bus of its own; mmdebstrap for the root the by-hand build is
-# tried in; git for the source release's test; diffoscope to show how two
-# builds of a release file differ.
+# the benchmark's smoke run need on top; the display environments;
+# mmdebstrap for the root the by-hand build is tried in; git for the source
+# release's test; diffoscope to show how two builds of a release file differ.
 test_packages=(git libgtest-dev binutils clang-format clang-tidy cppcheck dpkg-dev file gzip groff-base gnuplot-nox
-               lintian xserver-xephyr tigervnc-standalone-server socat evilwm libxtst-dev mesa-vulkan-drivers
-               xserver-xorg-core xserver-xorg-video-dummy weston xwayland mutter dbus-daemon kwin-wayland
-               kwin-style-breeze sway x11-xserver-utils i3-wm xfwm4 mmdebstrap diffoscope-minimal)
+               lintian "${environment_packages[@]}" mmdebstrap diffoscope-minimal)
 
 # ensure_packages [--allow-unavailable] PACKAGE...: installs those of
 # PACKAGE... that are missing. A package that this release's archive does not
