@@ -10,7 +10,7 @@
 set -euo pipefail
 
 packages=g++,make,cmake,freeglut3-dev,libglu1-mesa-dev,libgl1-mesa-dev
-tool_packages=(libx11-dev libpng-dev)
+tool_packages=(libx11-dev libxtst-dev libpng-dev)
 
 fail() {
     echo "$*" >&2
