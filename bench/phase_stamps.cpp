@@ -50,9 +50,23 @@ void stamp(const char* name)
            "\n");
 }
 
+// glGetString where the program has no libOpenGL loaded (the floor probe
+// makes no GL call, and a linker that drops unused libraries leaves it
+// out): GLX hands out the entry point as well.
+void* gl_get_string()
+{
+    void* found = dlsym(RTLD_DEFAULT, "glGetString");
+    if (found != nullptr) {
+        return found;
+    }
+    using GetProcAddress = void* (*)(const GLubyte*);
+    const auto get_proc_address = reinterpret_cast<GetProcAddress>(dlsym(RTLD_DEFAULT, "glXGetProcAddressARB"));
+    return get_proc_address != nullptr ? get_proc_address(reinterpret_cast<const GLubyte*>("glGetString")) : nullptr;
+}
+
 void note_renderer()
 {
-    const auto get_string = reinterpret_cast<const GLubyte* (*)(GLenum)>(dlsym(RTLD_DEFAULT, "glGetString"));
+    const auto get_string = reinterpret_cast<const GLubyte* (*)(GLenum)>(gl_get_string());
     const GLubyte* renderer = get_string != nullptr ? get_string(GL_RENDERER) : nullptr;
     append(std::string("renderer ") + (renderer != nullptr ? reinterpret_cast<const char*>(renderer) : "?") + "\n");
 }
