@@ -23,10 +23,7 @@ RunningEnvironment start_checked(const DisplayEnvironment& environment, const st
     RunningEnvironment running = environment.start(work_dir);
     std::string faults;
     try {
-        for (const Evidence& evidence : environment.evidence) {
-            const std::string fault = check_evidence(running, evidence);
-            faults += fault.empty() ? "" : "; " + fault;
-        }
+        faults = evidence_faults(running, environment.evidence, "; ");
     } catch (...) {
         stop_environment(running);
         throw;

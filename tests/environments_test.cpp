@@ -64,11 +64,7 @@ protected:
         const DisplayEnvironment& expected = GetParam();
         ASSERT_FALSE(expected.evidence.empty() && *expected.renderer == '\0')
             << "the table names nothing that tells this environment from a plain Xvfb";
-        std::string faults;
-        for (const Evidence& evidence : expected.evidence) {
-            const std::string fault = check_evidence(environment, evidence);
-            faults += fault.empty() ? "" : "\n" + fault;
-        }
+        std::string faults = evidence_faults(environment, expected.evidence, "\n");
         if (*expected.renderer != '\0') {
             // What a client with the environment's settings gets, so a silent
             // fall-back to the default driver is noticed.

@@ -70,6 +70,11 @@ const std::vector<DisplayEnvironment>& working_environments();
 // otherwise what it shows instead.
 std::string check_evidence(const RunningEnvironment& environment, const Evidence& evidence);
 
+// check_evidence for each of `evidence`, the faults joined, each after
+// `separator`; empty when it shows them all.
+std::string evidence_faults(const RunningEnvironment& environment, const std::vector<Evidence>& evidence,
+                            const std::string& separator);
+
 // Ends the helpers, each with what it started (a compositor's Xwayland),
 // then the servers, innermost first. Safe to call twice.
 void stop_environment(RunningEnvironment& environment);

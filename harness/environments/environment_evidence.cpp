@@ -224,3 +224,14 @@ std::string check_evidence(const RunningEnvironment& environment, const Evidence
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
+
+std::string evidence_faults(const RunningEnvironment& environment, const std::vector<Evidence>& evidence,
+                            const std::string& separator)
+{
+    std::string faults;
+    for (const Evidence& each : evidence) {
+        const std::string fault = check_evidence(environment, each);
+        faults += fault.empty() ? "" : separator + fault;
+    }
+    return faults;
+}
