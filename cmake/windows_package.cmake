@@ -47,18 +47,7 @@ install(CODE [[
 
 configure_file(${PROJECT_SOURCE_DIR}/packaging/README-windows.txt.in README.txt @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
-# Our licence as plain text, from the copyright file of the Debian package,
-# its one source: the copyright line, then the licence paragraph unindented,
-# its "." lines blank again.
-file(READ ${PROJECT_SOURCE_DIR}/debian/copyright copyright)
-if(NOT copyright MATCHES "\nCopyright: ([^\n]+)\nLicense: [^\n]+\n(( [^\n]*\n)+)")
-    message(FATAL_ERROR "debian/copyright has no Copyright field followed by a License paragraph")
-endif()
-set(holders "${CMAKE_MATCH_1}")
-set(licence_text "${CMAKE_MATCH_2}")
-string(REGEX REPLACE "(^|\n) [.]?" "\\1" licence_text "${licence_text}")
-file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt "Copyright (c) ${holders}\n\n${licence_text}")
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 install(FILES ${HALVORINDE_GLUT_LICENSE} DESTINATION . RENAME LICENSE-freeglut.txt)
 
 set(CPACK_GENERATOR ZIP)

@@ -9,7 +9,7 @@
 # mounts live in a private namespace, and WORK_DIR is removed at the end.
 set -euo pipefail
 
-packages=g++,make,cmake,freeglut3-dev,libglu1-mesa-dev,libgl1-mesa-dev
+packages=g++,make,cmake,libglut-dev,libglu1-mesa-dev,libgl-dev
 tool_packages=(libx11-dev libxtst-dev libpng-dev)
 
 fail() {

@@ -130,14 +130,17 @@ make_fresh_root() {
 # on the machine's architecture, in a fresh root of its release
 # (build/package/RELEASE/autopkgtest-root) with autopkgtest's null server
 # inside it: the last build's packages installed, and the tests' own
-# dependencies, as on a user's machine.
+# dependencies, as on a user's machine. autopkgtest's summary, a line per
+# test with its result, goes to build/package/RELEASE/autopkgtest-summary.
 debian_autopkgtest() {
     local root="$1" chroot version arch
     chroot="$root/build/package/$(release_name)/autopkgtest-root"
     version="$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)" || return 1
     arch="$(dpkg --print-architecture)"
     make_fresh_root "$root" "$chroot" apt autopkgtest || return 1
-    in_debian_root "$root" "$chroot" autopkgtest -U "/out/halvorinde_${version}_$arch.changes" -- null
+    rm -f "$root/build/package/$(release_name)/autopkgtest-summary"
+    in_debian_root "$root" "$chroot" autopkgtest -U --summary-file=/out/autopkgtest-summary \
+        "/out/halvorinde_${version}_$arch.changes" -- null
 }
 
 # unservable_report LOG RELEASE ARCH: when apt's LOG shows the mirror
@@ -154,62 +157,48 @@ unservable_report() {
     echo "Not built: $3 for $2: the mirror answers 404 for ${missing% }" >&2
 }
 
-# build_debian_package ROOT ARCH: builds the source package of the sources
-# in ROOT and the binary packages for ARCH (natively or cross) in a fresh
-# root, into ROOT/build/package/RELEASE/, and prints the path of the
-# binary package halvorinde_VERSION_ARCH.deb. Fails with status 77 when
+# build_debian_package ROOT ARCH [NAME=VALUE...]: builds the source package
+# of the sources in ROOT, from their release tarball (scripts/source-release:
+# what git tracks), and the binary packages for ARCH (natively or cross) in
+# a fresh root, into ROOT/build/package/RELEASE/, with the build's log as
+# halvorinde_VERSION_ARCH.build, and prints the path of the binary package
+# halvorinde_VERSION_ARCH.deb. NAME=VALUE... go into the build's
+# environment (DEB_BUILD_OPTIONS=nocheck, say). Fails with status 77 when
 # the mirror cannot serve what the build needs for ARCH (saying so in one
 # line), with 1 on any other failure.
 build_debian_package() {
-    local root="$1" arch="$2" release out version native cross=() log status=0
+    local root="$1" arch="$2" release out version upstream tarball debian_part log status=0
     release="$(release_name)"
     out="$root/build/package/$release"
     version="$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)" || return 1
-    native="$(dpkg --print-architecture)"
-    [[ $arch == "$native" ]] || cross=(-a "$arch" -Pcross,nocheck)
+    upstream="${version%-*}"
     make_debian_root "$root" "$arch" || return 1
     mkdir -p "$out"
     # This architecture's last packages go; the source package is made anew.
     rm -f "$out"/halvorinde*_"${version}_$arch".*
-    log="$(mktemp)"
-    # The source package from the sources as they are (dpkg-source leaves
-    # out what debian/source/options names), unpacked again to build; the
-    # release's own policy version goes into the control file. A fresh
-    # trixie root's first update has been seen to fetch the index alone:
-    # build-dep then finds nothing, and a second update fixes that.
-    debian_root_run "$root" "$arch" bash -euo pipefail -c '
-        version="$1" arch="$2" jobs="$3"; shift 3
-        # dpkg-source unpacks under the umask and packs the modes it finds;
-        # the source package gets the sources'"'"' own with 022, as on Debian'"'"'s
-        # build daemons.
-        umask 022
-        mkdir /build && cd /build
-        dpkg-source -b "/src/halvorinde-$version"
-        dpkg-source -x "halvorinde_$version.dsc" "halvorinde-$version"
-        apt-get update -q
-        build_essential=build-essential
-        [[ $arch == "$(dpkg --print-architecture)" ]] || build_essential="crossbuild-essential-$arch"
-        build_dep() { apt-get build-dep -q -y --no-install-recommends -a "$arch" "./halvorinde-$version"; }
-        build_dep || { apt-get update -q && build_dep; }
-        apt-get install -q -y --no-install-recommends "$build_essential"
-        policy="$(apt-cache show --no-all-versions debian-policy | sed -n "s/^Version: \([0-9]*\.[0-9]*\.[0-9]*\).*/\1/p")"
-        [[ -z $policy ]] || sed -i "s/^Standards-Version: .*/Standards-Version: $policy/" "halvorinde-$version/debian/control"
-        cd "halvorinde-$version"
-        DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc "$@"
-        cd /build
-        cp -t /out halvorinde_"$version"* halvorinde-dbgsym_"$version"*
-    ' bash "$version" "$arch" "$(job_count)" "${cross[@]}" >"$log" 2>&1 || status=$?
+    # The release tarball, under the name the source package gives it; each
+    # build writes the same bytes, so builds at once may share it. debian/
+    # as git tracks it beside it, for this build alone.
+    tarball="$("$root/scripts/source-release" "$(mktemp -d)")" || return 1
+    mv -f "$tarball" "$out/halvorinde_$upstream.orig.tar.gz.$arch"
+    mv -f "$out/halvorinde_$upstream.orig.tar.gz.$arch" "$out/halvorinde_$upstream.orig.tar.gz"
+    rmdir "$(dirname "$tarball")"
+    debian_part="$out/.debian-$arch.tar"
+    git_in "$root" -c tar.umask=0022 archive --format=tar "$(tracked_commit "$root" 2>/dev/null)" -- debian \
+        >"$debian_part" || return 1
+    log="$out/halvorinde_${version}_$arch.build"
+    debian_root_run "$root" "$arch" env "${@:3}" bash "/src/halvorinde-$version/scripts/lib/root/build-package.sh" \
+        "/out/halvorinde_$upstream.orig.tar.gz" "/out/${debian_part##*/}" "$version" "$arch" "$(job_count)" \
+        >"$log" 2>&1 || status=$?
+    rm -f "$debian_part"
     rm -rf --one-file-system "$(debian_build_root "$root" "$arch")"
     if [[ $status -ne 0 ]]; then
         if unservable_report "$log" "$release" "$arch"; then
-            rm -f "$log"
             return "$debian_unservable"
         fi
         cat "$log" >&2
-        rm -f "$log"
         return 1
     fi
     cat "$log" >&2
-    rm -f "$log"
     echo "$out/halvorinde_${version}_$arch.deb"
 }

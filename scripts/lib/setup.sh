@@ -4,7 +4,7 @@
 # The programs, their manual pages, the snapshot tool, the benchmark (built
 # with the display environments, and with them XTest's library) and a
 # virtual X server to show them on.
-build_packages=(g++ make cmake pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
+build_packages=(g++ make cmake pkg-config libglut-dev libglu1-mesa-dev libgl-dev libgl1-mesa-dri
                 libx11-dev libxtst-dev libpng-dev xvfb gzip dpkg-dev)
 # What the benchmark needs on top: gnuplot draws its plot.
 bench_packages=(gnuplot-nox)
@@ -237,6 +237,36 @@ root_source_line() {
     done
     echo "The mirror $mirror has no index for $suite." >&2
     return 1
+}
+
+# tracked_commit ROOT: the commit of what git tracks in the work tree ROOT,
+# as the work tree has it: HEAD when no tracked file has changes not
+# committed yet; else HEAD's tree with those changes, as a commit with
+# HEAD's time and no one's name, so that the same sources give the same
+# commit (said on stderr). Untracked files are never in it.
+tracked_commit() {
+    local root="$1" index tree time
+    if git_in "$root" diff --quiet HEAD --; then
+        echo HEAD
+        return
+    fi
+    echo "With the changes to tracked files that are not committed" >&2
+    index="$(mktemp)"
+    cp "$(git_in "$root" rev-parse --path-format=absolute --git-path index)" "$index"
+    GIT_INDEX_FILE="$index" git_in "$root" add --update
+    tree="$(GIT_INDEX_FILE="$index" git_in "$root" write-tree)"
+    rm -f "$index"
+    time="@$(git_in "$root" log -1 --format=%ct)"
+    GIT_AUTHOR_NAME=source-release GIT_AUTHOR_EMAIL=source-release GIT_AUTHOR_DATE="$time" \
+        GIT_COMMITTER_NAME=source-release GIT_COMMITTER_EMAIL=source-release GIT_COMMITTER_DATE="$time" \
+        git_in "$root" commit-tree "$tree" -p HEAD -m "Changes not committed"
+}
+
+# git_in ROOT ARG...: git on the work tree ROOT, also when sudo made us root
+# in a clone of the user's: whoever may run these scripts as root already
+# runs the clone's own code.
+git_in() {
+    git -c safe.directory="$(cd "$1" && pwd -P)" -C "$1" "${@:2}"
 }
 
 # How many build and test jobs to run at once.

@@ -21,28 +21,11 @@ while read -r program; do
 done < <(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -n 's|^\./\(usr/bin/[^/]\+\)$|\1|p')
 [[ -n "$(ls "$work/bin")" ]] || { echo "FAIL: $deb holds no programs in usr/bin"; exit 1; }
 
-# One line per test of debian/tests/control: NAME, RESTRICTIONS and COMMAND apart by
-# the unit separator (a tab would merge empty fields),
-# COMMAND empty for a test that is a file of its own.
-tests="$(awk 'BEGIN { RS = ""; FS = "\n" }
-    {
-        restrictions = ""; field = ""
-        for (i = 1; i <= NF; i++) {
-            line = $i
-            if (line ~ /^#/) continue
-            if (line ~ /^[ \t]/) { value[field] = value[field] " " line; continue }
-            field = tolower(substr(line, 1, index(line, ":") - 1))
-            value[field] = substr(line, index(line, ":") + 1)
-        }
-        restrictions = value["restrictions"]; gsub(/,/, " ", restrictions)
-        if ("test-command" in value) {
-            printf "command-%d\037%s\037%s\n", NR, restrictions, value["test-command"]
-        } else {
-            n = split(value["tests"], name, /[ \t,]+/)
-            for (t = 1; t <= n; t++) if (name[t] != "") printf "%s\037%s\037\n", name[t], restrictions
-        }
-        delete value
-    }' "$tests_dir/control")"
+# shellcheck source=debian_tests.sh
+source "$(dirname "${BASH_SOURCE[0]}")/debian_tests.sh"
+unnamed="$(unnamed_test_files "$tests_dir")"
+[[ -z $unnamed ]] || { echo "FAIL: $tests_dir/control names no test for: $unnamed"; exit 1; }
+tests="$(debian_tests "$tests_dir")"
 [[ -n $tests ]] || { echo "FAIL: $tests_dir/control names no test"; exit 1; }
 
 failures=0

@@ -1,6 +1,7 @@
 # Checks the Debian package DEB, as scripts/package built it: its control
-# fields, its file list, its copyright file and its changelog. VERSION is
-# the project's version, COPYRIGHT the source package's copyright file.
+# fields, its file list, its copyright file and its changelogs. VERSION is
+# the project's version, COPYRIGHT the source package's copyright file,
+# CHANGELOG the project's changelog.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(debs ${DEB})
@@ -19,7 +20,8 @@ endfunction()
 execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE arch OUTPUT_STRIP_TRAILING_WHITESPACE)
 string(REPLACE "." "[.]" version_regex "${VERSION}")
 expect_field(Package "^halvorinde$")
-expect_field(Version "^${version_regex}$")
+# The project's version with a Debian revision.
+expect_field(Version "^${version_regex}-[0-9A-Za-z.+~]+$")
 expect_field(Architecture "^${arch}$")
 expect_field(Maintainer "^[^<>]+ <[^<>@]+@[^<>@]+>$")
 expect_field(Section "^graphics$")
@@ -39,8 +41,8 @@ execute_process(COMMAND dpkg-deb -c ${debs} OUTPUT_VARIABLE listing)
 string(REGEX MATCHALL "\\./[^\n]*[^/\n]\n" files "${listing}")
 list(TRANSFORM files STRIP)
 list(SORT files)
-set(expected ./usr/bin/Halvorinde ./usr/bin/HalvorindeProbe ./usr/share/doc/halvorinde/changelog.gz
-    ./usr/share/doc/halvorinde/copyright ./usr/share/man/man1/Halvorinde.1.gz
+set(expected ./usr/bin/Halvorinde ./usr/bin/HalvorindeProbe ./usr/share/doc/halvorinde/changelog.Debian.gz
+    ./usr/share/doc/halvorinde/changelog.gz ./usr/share/doc/halvorinde/copyright ./usr/share/man/man1/Halvorinde.1.gz
     ./usr/share/man/man1/HalvorindeProbe.1.gz)
 if(NOT files STREQUAL expected)
     message(SEND_ERROR "the package holds\n  ${files}\nexpected exactly\n  ${expected}")
@@ -62,11 +64,19 @@ if(NOT copyright MATCHES "\nFiles: [*]\nCopyright: [0-9]+ [^\n]+\nLicense: Expat
     message(SEND_ERROR "copyright does not give all files the Expat licence with its text:\n${copyright}")
 endif()
 
-# The changelog, gzipped, whose newest entry is this version, as dpkg reads it.
-execute_process(COMMAND gzip -dc ${doc}/changelog.gz OUTPUT_FILE ${WORK_DIR}/changelog COMMAND_ERROR_IS_FATAL ANY)
+# The project's changelog as is, and Debian's, whose newest entry is the
+# package's version, as dpkg reads it; both gzipped.
+execute_process(COMMAND gzip -dc ${doc}/changelog.gz OUTPUT_VARIABLE upstream_changelog COMMAND_ERROR_IS_FATAL ANY)
+file(READ ${CHANGELOG} source_changelog)
+if(NOT upstream_changelog STREQUAL source_changelog)
+    message(SEND_ERROR "the package's changelog.gz is not ${CHANGELOG}:\n${upstream_changelog}")
+endif()
+execute_process(COMMAND gzip -dc ${doc}/changelog.Debian.gz OUTPUT_FILE ${WORK_DIR}/changelog
+                COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND dpkg-parsechangelog -l ${WORK_DIR}/changelog --show-field Version
                 OUTPUT_VARIABLE changelog_version OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-if(NOT changelog_version STREQUAL VERSION)
-    message(SEND_ERROR "the changelog's newest entry is version \"${changelog_version}\", not ${VERSION}")
+field(Version package_version)
+if(NOT changelog_version STREQUAL package_version)
+    message(SEND_ERROR "changelog.Debian's newest entry is version \"${changelog_version}\", not ${package_version}")
 endif()
 file(REMOVE_RECURSE ${WORK_DIR})

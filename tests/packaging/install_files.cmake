@@ -1,6 +1,6 @@
 # Installs BUILD_DIR into a fresh prefix under WORK_DIR and fails unless
-# exactly the programs, their manual pages, the copyright file and the
-# changelog arrive.
+# exactly the programs, their manual pages, the licence and the changelog
+# arrive.
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix
                 RESULT_VARIABLE failed OUTPUT_QUIET)
@@ -9,7 +9,7 @@ if(failed)
 endif()
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${WORK_DIR}/prefix ${WORK_DIR}/prefix/*)
 list(SORT installed)
-set(expected bin/Halvorinde bin/HalvorindeProbe share/doc/halvorinde/changelog.gz share/doc/halvorinde/copyright
+set(expected bin/Halvorinde bin/HalvorindeProbe share/doc/halvorinde/CHANGELOG.md share/doc/halvorinde/LICENSE
     share/man/man1/Halvorinde.1.gz share/man/man1/HalvorindeProbe.1.gz)
 if(NOT installed STREQUAL expected)
     message(FATAL_ERROR "installed:\n  ${installed}\nexpected exactly:\n  ${expected}")

@@ -14,15 +14,26 @@
 # - debhelper compat 14 is stable from debhelper 14 on; bookworm's and
 #   trixie's lintian take it as experimental, and bookworm's debhelper
 #   13.11 has 13 as its highest stable level.
+# Standards-Version is trixie's policy, the newest the supported releases
+# have; bookworm's lintian knows an older one and unstable's a newer, and
+# each says so in the line taken below.
+# What only an upload to the archive can fill in, each line as printed
+# everywhere: the bug that the first upload closes (the Intent To Package
+# a sponsor files), and the project's public home (Homepage, and the watch
+# file that finds its releases there); docs/packaging.md says how.
 # lintian's exit status 2 is that of --fail-on's tags: it is taken only when
 # each tag printed is one of these. Any other tag, or a lintian that failed
 # to process the package (status 1), fails the test.
 cmake_minimum_required(VERSION 3.20)
 
-set(kept_for_older_releases
+set(taken
     "P: halvorinde source: redundant-priority-optional-field [debian/control:3]"
-    "P: halvorinde source: redundant-rules-requires-root-no-field [debian/control:11]"
-    "P: halvorinde source: package-uses-old-debhelper-compat-version 13")
+    "P: halvorinde source: redundant-rules-requires-root-no-field [debian/control:17]"
+    "P: halvorinde source: package-uses-old-debhelper-compat-version 13"
+    "W: halvorinde source: newer-standards-version 4.7.2 (current is 4.6.2)"
+    "W: halvorinde: initial-upload-closes-no-bugs [usr/share/doc/halvorinde/changelog.Debian.gz:1]"
+    "I: halvorinde source: debian-watch-file-is-missing"
+    "P: halvorinde source: no-homepage-field")
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 execute_process(COMMAND ${LINTIAN} --version OUTPUT_VARIABLE version OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -38,7 +49,7 @@ set(kept "")
 if(NOT tags STREQUAL "")
     string(REGEX MATCHALL "[^\n]+" lines "${tags}")
     foreach(line IN LISTS lines)
-        if(line IN_LIST kept_for_older_releases)
+        if(line IN_LIST taken)
             string(APPEND kept "\n${line}")
         else()
             string(APPEND unexpected "\n${line}")
@@ -46,7 +57,7 @@ if(NOT tags STREQUAL "")
     endforeach()
 endif()
 if(kept)
-    message(STATUS "lintian's hints at what the package keeps for older releases:${kept}")
+    message(STATUS "lintian's tags that are taken, as said above:${kept}")
 endif()
 if(NOT (status EQUAL 0 OR (status EQUAL 2 AND kept)) OR unexpected)
     message(FATAL_ERROR "lintian exited with ${status} and reports:\n${tags}\n${log}")

@@ -1,9 +1,8 @@
 # The Windows download as a user gets it. ZIP is unpacked into a fresh,
 # empty folder away from the build tree, and then:
 # - it must hold exactly the two programs, the GLUT DLL, our licence
-#   (as plain text: the copyright line and the licence text of COPYRIGHT,
-#   the source package's copyright file), GLUT's licence (GLUT_LICENSE, from
-#   its source, as is) and a README.txt that names them;
+#   (LICENSE, as is), GLUT's licence (GLUT_LICENSE, from its source, as is)
+#   and a README.txt that names them;
 # - every DLL that an .exe or .dll in it imports (read with OBJDUMP) must be
 #   in it too, or be one that Windows itself provides (the list below);
 # - the programs must be stripped: no debug sections and no symbol table
@@ -53,28 +52,9 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${folder}/LICENSE-free
 if(differ)
     fail("LICENSE-freeglut.txt in the download is not ${GLUT_LICENSE}")
 endif()
-# COPYRIGHT's Copyright field as a "Copyright (c)" line, then its licence
-# paragraph, each line without its leading space and "." as an empty line.
-file(STRINGS ${COPYRIGHT} copyright_lines)
-set(expected_licence "")
-set(in_licence FALSE)
-foreach(line IN LISTS copyright_lines)
-    if(line MATCHES "^Copyright: (.+)$")
-        set(expected_licence "Copyright (c) ${CMAKE_MATCH_1}\n\n${expected_licence}")
-    elseif(line MATCHES "^License: ")
-        set(in_licence TRUE)
-    elseif(in_licence AND line STREQUAL " .")
-        string(APPEND expected_licence "\n")
-    elseif(in_licence AND line MATCHES "^ (.*)$")
-        string(APPEND expected_licence "${CMAKE_MATCH_1}\n")
-    else()
-        set(in_licence FALSE)
-    endif()
-endforeach()
-file(READ ${folder}/LICENSE.txt shipped_licence)
-if(NOT expected_licence MATCHES "^Copyright [(]c[)] [0-9]+ .+Permission is hereby granted" OR
-   NOT shipped_licence STREQUAL expected_licence)
-    fail("LICENSE.txt in the download is not ${COPYRIGHT}'s licence:\n${shipped_licence}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${folder}/LICENSE.txt ${LICENSE} RESULT_VARIABLE differ)
+if(differ)
+    fail("LICENSE.txt in the download is not ${LICENSE}")
 endif()
 file(READ ${folder}/README.txt readme)
 foreach(needed "Halvorinde ${VERSION}" Halvorinde.exe HalvorindeProbe.exe libglut.dll LICENSE.txt LICENSE-freeglut.txt)
