@@ -20,9 +20,11 @@ environment_packages=(xserver-xephyr tigervnc-standalone-server socat evilwm lib
 # What the test suite, its static checks, its package checks (lintian) and
 # the benchmark's smoke run need on top; the display environments;
 # mmdebstrap for the root the by-hand build is tried in; git for the source
-# release's test; diffoscope to show how two builds of a release file differ.
+# release's test; diffoscope to show how two builds of a release file differ;
+# blhc for the package's build logs and piuparts for its install, removal
+# and upgrades.
 test_packages=(git libgtest-dev binutils clang-format clang-tidy cppcheck dpkg-dev file gzip groff-base gnuplot-nox
-               lintian "${environment_packages[@]}" mmdebstrap diffoscope-minimal)
+               lintian blhc piuparts "${environment_packages[@]}" mmdebstrap diffoscope-minimal)
 
 # ensure_packages [--allow-unavailable] PACKAGE...: installs those of
 # PACKAGE... that are missing. A package that this release's archive does not

@@ -19,8 +19,10 @@
 # each says so in the line taken below.
 # What only an upload to the archive can fill in, each line as printed
 # everywhere: the bug that the first upload closes (the Intent To Package
-# a sponsor files), and the project's public home (Homepage, and the watch
-# file that finds its releases there); docs/packaging.md says how.
+# a sponsor files), and the project's public home (Homepage, the watch
+# file that finds its releases there, and debian/upstream/metadata with its
+# repository and bug tracker, which unstable's lintian asks for);
+# docs/packaging.md says how.
 # lintian's exit status 2 is that of --fail-on's tags: it is taken only when
 # each tag printed is one of these. Any other tag, or a lintian that failed
 # to process the package (status 1), fails the test.
@@ -28,12 +30,14 @@ cmake_minimum_required(VERSION 3.20)
 
 set(taken
     "P: halvorinde source: redundant-priority-optional-field [debian/control:3]"
-    "P: halvorinde source: redundant-rules-requires-root-no-field [debian/control:17]"
+    "P: halvorinde source: redundant-rules-requires-root-no-field [debian/control:16]"
     "P: halvorinde source: package-uses-old-debhelper-compat-version 13"
     "W: halvorinde source: newer-standards-version 4.7.2 (current is 4.6.2)"
+    "I: halvorinde source: out-of-date-standards-version 4.7.2 (released 2025-02-27) (current is 4.7.4)"
     "W: halvorinde: initial-upload-closes-no-bugs [usr/share/doc/halvorinde/changelog.Debian.gz:1]"
     "I: halvorinde source: debian-watch-file-is-missing"
-    "P: halvorinde source: no-homepage-field")
+    "P: halvorinde source: no-homepage-field"
+    "P: halvorinde source: upstream-metadata-file-is-missing")
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 execute_process(COMMAND ${LINTIAN} --version OUTPUT_VARIABLE version OUTPUT_STRIP_TRAILING_WHITESPACE)

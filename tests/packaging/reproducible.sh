@@ -10,6 +10,7 @@
 # into the clone too, so that both builds have the same sources. WINDOWS_DIR
 # is "" where the Windows programs were not built. The tarball must also
 # carry the commit's time, which a build from it takes as SOURCE_DATE_EPOCH.
+# Untracked files planted in the clone must stay out of every tarball.
 # The Debian builds need root (through sudo for a user).
 # Usage: reproducible.sh SOURCE_DIR DEB ARCHES WINDOWS_DIR WORK_DIR DIFFOSCOPE
 set -euo pipefail
@@ -50,6 +51,11 @@ git -C "$source_dir" diff --binary HEAD > "$work/uncommitted.diff"
 if [[ -s "$work/uncommitted.diff" ]]; then
     git -C "$clone" apply "$work/uncommitted.diff"
 fi
+# Files git does not track, as a work tree has them, go into no tarball.
+stray=(stray-untracked.txt debian/stray-untracked)
+for file in "${stray[@]}"; do
+    echo "not tracked" >"$clone/$file"
+done
 
 # Files made with a umask of 077 would not be readable by others.
 umask 077
@@ -59,15 +65,23 @@ HALVORINDE_APT_ARCHIVES="$(apt_archives "$source_dir")"
 packages="$(dirname "$deb")"
 IFS=, read -r -a arch_list <<<"$arches"
 for arch in "${arch_list[@]}"; do
-    second_deb="$(build_debian_package "$clone" "$arch")"
+    # The tests the first build ran are no part of the packages.
+    second_deb="$(build_debian_package "$clone" "$arch" DEB_BUILD_OPTIONS=nocheck)"
     second="$(dirname "$second_deb")"
     for name in "$(basename "$second_deb")" "$(basename "$second_deb" | sed 's/^halvorinde_/halvorinde-dbgsym_/')"; do
         same "$name" "$packages/$name" "$second/$name"
     done
 done
+# The source package: its .dsc, the release tarball and the Debian part.
+upstream="$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)"
+upstream="${upstream%-*}"
 for name in $(cd "$second" && ls halvorinde_*.dsc halvorinde_*.tar.*); do
     same "$name" "$packages/$name" "$second/$name"
 done
+if ! ls "$second/halvorinde_$upstream.orig.tar.gz" "$second"/halvorinde_*.debian.tar.* >/dev/null; then
+    echo "FAIL: the source package has no .orig.tar.gz or no .debian.tar"
+    failures=$((failures + 1))
+fi
 if [[ -n $windows_dir ]]; then
     # The pinned freeglut source as it was fetched and checked, not fetched again.
     mkdir -p "$clone/build/windows"
@@ -78,6 +92,15 @@ fi
 umask 022
 second_tarball="$("$clone/scripts/source-release" "$work/second" | tail -n 1)"
 same "the source tarball" "$first_tarball" "$second_tarball"
+
+for tarball in "$second"/halvorinde_*.tar.* "$second_tarball"; do
+    for file in "${stray[@]}"; do
+        if tar -tf "$tarball" | grep -q "$file\$"; then
+            echo "FAIL: ${tarball##*/} holds $file, which git does not track"
+            failures=$((failures + 1))
+        fi
+    done
+done
 
 commit_time="$(git -C "$source_dir" log -1 --format=%ct)"
 mkdir "$work/unpacked"

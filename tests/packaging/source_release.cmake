@@ -1,7 +1,8 @@
 # Makes the source release with SCRIPT (scripts/source-release) into
 # WORK_DIR and checks it: named halvorinde-VERSION.tar.gz, holding exactly
-# the files git tracks at HEAD in SOURCE_DIR under halvorinde-VERSION/, no
-# build output, and enough to build both programs from.
+# the files git tracks in SOURCE_DIR under halvorinde-VERSION/ but debian/
+# (the Debian package's part), no build output, and enough to build both
+# programs from.
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(COMMAND ${SCRIPT} ${WORK_DIR} OUTPUT_VARIABLE printed RESULT_VARIABLE failed)
 string(STRIP "${printed}" printed)
@@ -24,9 +25,12 @@ foreach(entry IN LISTS entries)
     if(file MATCHES "^build/")
         message(SEND_ERROR "${entry} is build output")
     endif()
+    if(file MATCHES "^debian/")
+        message(SEND_ERROR "${entry} is the Debian package's")
+    endif()
     list(APPEND files "${file}")
 endforeach()
-execute_process(COMMAND git -C ${SOURCE_DIR} ls-tree -r --name-only HEAD OUTPUT_VARIABLE tracked
+execute_process(COMMAND git -C ${SOURCE_DIR} ls-files -- . ":(exclude)debian" OUTPUT_VARIABLE tracked
                 COMMAND_ERROR_IS_FATAL ANY)
 string(STRIP "${tracked}" tracked)
 string(REPLACE "\n" ";" tracked "${tracked}")
