@@ -82,7 +82,7 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings)
 }
 
 Child spawn(const std::vector<std::string>& argv, const std::string& display, const std::string& stderr_path,
-            const std::vector<std::string>& extra_env)
+            const std::vector<std::string>& extra_env, int stdout_fd)
 {
     if (argv.empty()) {
         throw std::runtime_error("spawn: empty argument vector");
@@ -111,7 +111,7 @@ Child spawn(const std::vector<std::string>& argv, const std::string& display, co
             _exit(127);
         }
         dup2(null_fd, STDIN_FILENO);
-        dup2(null_fd, STDOUT_FILENO);
+        dup2(stdout_fd < 0 ? null_fd : stdout_fd, STDOUT_FILENO);
         dup2(err_fd, STDERR_FILENO);
         execve(arg_ptrs[0], arg_ptrs.data(), env_ptrs.data());
         _exit(127);

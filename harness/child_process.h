@@ -29,13 +29,14 @@ std::vector<std::string> private_user_dirs(const std::string& dir);
 
 // Starts argv[0] (looked up in $PATH when it has no slash) with the rest as
 // its arguments. DISPLAY is set to `display`, or removed from the
-// environment when it is empty. The child's stdout is discarded, its stderr
-// goes to `stderr_path` (or is discarded when that is empty); `extra_env`
-// entries ("NAME=value") are added to its environment.
+// environment when it is empty. The child's stdout goes to `stdout_fd` (or
+// is discarded when that is negative), its stderr to `stderr_path` (or is
+// discarded when that is empty); `extra_env` entries ("NAME=value") are
+// added to its environment.
 // The child dies with the calling process, so a crashed test leaves nothing
 // behind. Throws std::runtime_error when it cannot start.
 Child spawn(const std::vector<std::string>& argv, const std::string& display, const std::string& stderr_path = {},
-            const std::vector<std::string>& extra_env = {});
+            const std::vector<std::string>& extra_env = {}, int stdout_fd = -1);
 
 // The strings as a null-terminated vector for exec; valid while they live.
 std::vector<char*> pointers_to(std::vector<std::string>& strings);

@@ -7,17 +7,27 @@
 #include "viewer_fixture.h"
 
 #include <filesystem>
+#include <ostream>
 #include <sys/wait.h>
 
 namespace {
 
+enum class Program { viewer, probe };
+
+// The name the test's title shows: never a pointer, which changes from
+// build to build.
+void PrintTo(Program which, std::ostream* out)
+{
+    *out << (which == Program::viewer ? "viewer" : "probe");
+}
+
 // DISPLAY is unset: there is nothing to connect to.
-class WithoutDisplay : public ::testing::TestWithParam<const char*> {};
+class WithoutDisplay : public ::testing::TestWithParam<Program> {};
 
 TEST_P(WithoutDisplay, ExitsNonZeroWithGlutsMessage)
 {
     const std::string dir = make_temp_dir("halvorinde-nodisplay-");
-    const std::string program = std::string(GetParam()) == "viewer" ? viewer_path() : probe_path();
+    const std::string program = GetParam() == Program::viewer ? viewer_path() : probe_path();
     Child child = spawn({program}, "", dir + "/stderr.txt");
     const auto status = wait_for_exit(child, std::chrono::seconds(10));
     kill_child(child);
@@ -31,6 +41,9 @@ TEST_P(WithoutDisplay, ExitsNonZeroWithGlutsMessage)
     EXPECT_NE(err.find("failed to open display"), std::string::npos) << "stderr: " << err;
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, WithoutDisplay, ::testing::Values("viewer", "probe"));
+INSTANTIATE_TEST_SUITE_P(BothPrograms, WithoutDisplay, ::testing::Values(Program::viewer, Program::probe),
+                         [](const ::testing::TestParamInfo<Program>& info) {
+                             return ::testing::PrintToString(info.param);
+                         });
 
 } // namespace

@@ -41,12 +41,20 @@ std::vector<NoGlCase> cases()
     };
 }
 
-std::ostream& operator<<(std::ostream& out, const NoGlCase& c)
+enum class Program { viewer, probe };
+
+// The names the test's title shows: never a pointer, which changes from
+// build to build.
+void PrintTo(const NoGlCase& c, std::ostream* out)
 {
-    return out << c.name;
+    *out << c.name;
+}
+void PrintTo(Program which, std::ostream* out)
+{
+    *out << (which == Program::viewer ? "viewer" : "probe");
 }
 
-class WithoutGl : public ::testing::TestWithParam<std::tuple<NoGlCase, const char*>> {
+class WithoutGl : public ::testing::TestWithParam<std::tuple<NoGlCase, Program>> {
 protected:
     void TearDown() override
     {
@@ -77,7 +85,7 @@ TEST_P(WithoutGl, ProgramExitsOneWithGlutsMessage)
         }
         ASSERT_GT(fillers.size(), 50U) << "the server refused clients before its limit";
     }
-    std::vector<std::string> argv = {std::string(which) == "viewer" ? viewer_path() : probe_path()};
+    std::vector<std::string> argv = {which == Program::viewer ? viewer_path() : probe_path()};
     argv.insert(argv.end(), c.program_args.begin(), c.program_args.end());
     program = spawn(argv, server.display, work_dir + "/stderr.txt");
     const auto status = wait_for_exit(program, std::chrono::seconds(10));
@@ -90,9 +98,11 @@ TEST_P(WithoutGl, ProgramExitsOneWithGlutsMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, WithoutGl,
-                         ::testing::Combine(::testing::ValuesIn(cases()), ::testing::Values("viewer", "probe")),
-                         [](const ::testing::TestParamInfo<std::tuple<NoGlCase, const char*>>& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
+                         ::testing::Combine(::testing::ValuesIn(cases()),
+                                            ::testing::Values(Program::viewer, Program::probe)),
+                         [](const ::testing::TestParamInfo<std::tuple<NoGlCase, Program>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    ::testing::PrintToString(std::get<1>(info.param));
                          });
 
 } // namespace

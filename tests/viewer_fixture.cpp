@@ -33,6 +33,15 @@ std::string probe_path()
     return from_environment("HALVORINDE_TEST_PROBE", HALVORINDE_PROBE_PATH);
 }
 
+std::string emulator_root()
+{
+#ifdef HALVORINDE_EMULATOR_ROOT
+    return HALVORINDE_EMULATOR_ROOT;
+#else
+    return {};
+#endif
+}
+
 #ifdef HALVORINDE_WINE
 bool under_wine()
 {

@@ -19,6 +19,10 @@ std::string probe_path();
 // Whether the programs are Windows programs run under Wine.
 bool under_wine();
 
+// The root of another architecture's libraries that qemu-user runs the
+// programs on; empty when they run natively.
+std::string emulator_root();
+
 // A folder for what a failing test leaves for people to look at.
 std::string artifact_dir();
 

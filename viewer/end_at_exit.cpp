@@ -1,5 +1,6 @@
 #include "end_at_exit.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -11,6 +12,10 @@ namespace {
 
 void end_now(int status, void* /*unused*/)
 {
+    // What the process wrote to a stream and the C library still buffers
+    // (a preloaded library's printf to a pipe or a file) goes out as exit
+    // would write it; std::cout, synced with stdio, has no buffer of its own.
+    std::fflush(nullptr);
 #ifdef HALVORINDE_SANITIZED
     // The leak check runs at exit too, after this handler: keep it.
     __lsan_do_leak_check();

@@ -6,5 +6,9 @@
 // window and closes the display through GLX and Xlib, which the process's
 // end releases anyway; called from inside Xlib's error handling, as when
 // the display breaks during make-current, it waits for ever on a lock its
-// own caller holds. Call it right after glutInit.
+// own caller holds. Exit handlers run in the reverse order of their
+// registration, so those registered before this one (GLUT's, the static
+// destructors, the libraries' destructors) are skipped and those
+// registered after it run; the C library's streams are flushed, as exit
+// flushes them. Call it right after glutInit.
 void end_at_exit_without_glut_cleanup();

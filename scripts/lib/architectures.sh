@@ -30,8 +30,8 @@ test_root_packages=(libgl1-mesa-dri)
 # ensure_test_root ROOT ARCH DEB: a root of ARCH's libraries for the
 # machine's release, in ROOT/build/test-roots/RELEASE/ARCH, with the package
 # DEB installed and its dependencies as apt resolves its Depends line, plus
-# test_root_packages. Made again only when the mirror's line, DEB's bytes or
-# the package list change; prints its path. Packages are only unpacked, so
+# test_root_packages. Made again only when the mirror's line, DEB's bytes,
+# the package list or the way it is made change; prints its path. Packages are only unpacked, so
 # no maintainer script of ARCH runs and no emulator is needed to make it.
 ensure_test_root() {
     local root="$1" arch="$2" deb="$3" source release dir wanted
@@ -40,7 +40,7 @@ ensure_test_root() {
     dir="$root/build/test-roots/$release/$arch"
     [[ -f $deb ]] || { echo "No package at $deb" >&2; return 1; }
     deb="$(realpath "$deb")"
-    wanted="$source $arch ${test_root_packages[*]} $(sha256sum "$deb" | cut -d' ' -f1) $dir"
+    wanted="$source $arch ${test_root_packages[*]} $(sha256sum "$deb" | cut -d' ' -f1) $dir $(test_root_recipe)"
     if [[ -d $dir && "$(cat "$dir.made-of" 2>/dev/null)" == "$wanted" ]]; then
         echo "$dir"
         return 0
@@ -74,6 +74,12 @@ ensure_test_root() {
     echo "$dir"
 }
 
+# test_root_recipe: a digest of how a test root is made, so that a root made
+# by an older recipe is made again.
+test_root_recipe() {
+    declare -f ensure_test_root make_root_runnable | sha256sum | cut -c1-16
+}
+
 # make_root_runnable DIR: what qemu -L DIR needs of a root that was only
 # unpacked. qemu looks a path up under DIR first, and a link found there is
 # followed as the host's kernel follows it, so an absolute link leads out of
@@ -90,6 +96,15 @@ make_root_runnable() {
         target="$(readlink "$link")"
         ln -sfn "$(realpath -m --relative-to="$(dirname "$link")" "$dir$target")" "$link" || return 1
     done < <(find "$dir" -path "$dir/dev" -prune -o -type l -lname '/*' -print0)
+    # The loader reads /etc/ld.so.cache and /etc/ld.so.preload, which an
+    # unpacked root lacks, and qemu then hands it this machine's: on amd64
+    # with the multilib packages the i386 loader takes /lib32's libraries.
+    # An empty cache of the root's own makes the loader search its default
+    # folders, which on Debian are the architecture's multiarch ones too.
+    mkdir -p "$dir/etc" || return 1
+    for name in ld.so.cache ld.so.preload; do
+        [[ -e $dir/etc/$name || -L $dir/etc/$name ]] || : >"$dir/etc/$name" || return 1
+    done
 }
 
 # package_architectures ROOT ARCH...: each architecture's package made by

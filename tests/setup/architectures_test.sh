@@ -4,7 +4,9 @@
 # every path that qemu -L ROOT looks up stays inside ROOT. An absolute
 # link, as ppc64el's loader in /lib64 is, must point into the root; a
 # merged-/usr root must get its /lib, /bin and /lib64 links; what is there
-# already, and /dev, stay as they are.
+# already, and /dev, stay as they are. Each root must have the loader's
+# cache and preload list of its own, empty unless it had them, so that qemu
+# never hands the loader this machine's.
 # Usage: architectures_test.sh SETUP_SH ARCHITECTURES_SH
 set -euo pipefail
 # shellcheck source=../../scripts/lib/setup.sh
@@ -51,6 +53,21 @@ make_root_runnable "$new"
 expect_inside "$new" lib/ld-linux-riscv64-lp64d.so.1 usr/lib/ld-linux-riscv64-lp64d.so.1
 expect_inside "$new" lib64/ld.so.1 usr/lib64/ld.so.1
 [[ -d $new/bin && ! -e $new/sbin && ! -e $new/lib32 ]] || fail "the /usr links are not what /usr holds"
+
+# expect_own_empty ROOT FILE: ROOT holds FILE, an empty file of its own.
+expect_own_empty() {
+    [[ -f $1/$2 && ! -L $1/$2 && ! -s $1/$2 ]] || fail "$(basename "$1") has no empty $2 of its own"
+}
+for made in "$old" "$new"; do
+    expect_own_empty "$made" etc/ld.so.cache
+    expect_own_empty "$made" etc/ld.so.preload
+done
+# A cache the root already has is its own, and stays.
+cached="$work/with-cache"
+mkdir -p "$cached/etc"
+echo "the root's own" >"$cached/etc/ld.so.cache"
+make_root_runnable "$cached"
+[[ "$(cat "$cached/etc/ld.so.cache")" == "the root's own" ]] || fail "the root's own cache was replaced"
 
 if [[ $failures -ne 0 ]]; then
     echo "$failures case(s) failed"
