@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the autopkgtest checks: what debian/tests/control names, and
 # the test files it does not name, so that a check passes only when every
 # test the package has ran.
