@@ -17,6 +17,9 @@ bench_packages=(gnuplot-nox)
 environment_packages=(xserver-xephyr tigervnc-standalone-server socat evilwm libxtst-dev mesa-vulkan-drivers
                       xserver-xorg-core xserver-xorg-video-dummy weston xwayland mutter dbus-daemon kwin-wayland
                       kwin-style-breeze sway x11-xserver-utils i3-wm xfwm4)
+# What the reproducers of the faults below the programs run: plain clients,
+# their compiler, and Python for the wire faults' small proxies.
+reproducer_packages=(xvfb mesa-utils x11-utils gcc libc6-dev libgl-dev libx11-dev python3)
 # What the test suite, its static checks, its package checks (lintian) and
 # the benchmark's smoke run need on top; the display environments;
 # mmdebstrap for the root the by-hand build is tried in; git for the source
@@ -24,7 +27,8 @@ environment_packages=(xserver-xephyr tigervnc-standalone-server socat evilwm lib
 # blhc for the package's build logs and piuparts for its install, removal
 # and upgrades.
 test_packages=(git libgtest-dev binutils clang-format clang-tidy cppcheck dpkg-dev file gzip groff-base gnuplot-nox
-               lintian blhc piuparts "${environment_packages[@]}" mmdebstrap diffoscope-minimal)
+               lintian blhc piuparts "${environment_packages[@]}" mmdebstrap diffoscope-minimal
+               "${reproducer_packages[@]}")
 
 # ensure_packages [--allow-unavailable] PACKAGE...: installs those of
 # PACKAGE... that are missing. A package that this release's archive does not
