@@ -92,10 +92,12 @@ TEST_P(EmulatedLoader, ReadsOnlyTheRootsCacheAndLibraries)
             }
         }
     }
-    // The loader's cache and the GL driver, so the run got as far as the window.
+    // The loader's cache and the GL driver, so the run got as far as the window:
+    // a DRI driver (Mesa 22), or the gallium library that Mesa 25's GLX loads
+    // itself.
     EXPECT_NE(std::find(loaded.begin(), loaded.end(), "/etc/ld.so.cache"), loaded.end()) << "the loader read no cache";
     EXPECT_TRUE(std::any_of(loaded.begin(), loaded.end(), [](const std::string& path) {
-        return path.find("_dri.so") != std::string::npos;
+        return path.find("_dri.so") != std::string::npos || path.find("/libgallium-") != std::string::npos;
     })) << "no GL driver was loaded: the program did not get to its window";
     EXPECT_TRUE(from_outside.empty()) << "read from this machine, not from " << root << ":\n"
                                       << ::testing::PrintToString(from_outside);
