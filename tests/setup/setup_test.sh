@@ -264,6 +264,7 @@ stubs="$work/stubs"
 mkdir -p "$stubs"
 printf '#!/bin/sh\nexit 1\n' >"$stubs/dpkg-query"
 printf '#!/bin/sh\necho "  Candidate: 1.0"\n' >"$stubs/apt-cache"
+# shellcheck disable=SC2016 # expanded by the stub when it runs
 printf '#!/bin/sh\necho "DEBIAN_FRONTEND=$DEBIAN_FRONTEND $*" >>"%s/apt-get.log"\n' "$work" >"$stubs/apt-get"
 chmod +x "$stubs"/*
 # install_case NAME EXPECTED COMMAND...: COMMAND runs ensure_packages for the
