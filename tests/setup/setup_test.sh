@@ -12,12 +12,8 @@ source "$1"
 unset HALVORINDE_DEBIAN_MIRROR
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source=../shell_check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../shell_check.sh"
 
 # mirror_case NAME OS-RELEASE EXPECTED < FILES: FILES holds the machine's apt
 # source files, each after a line "--- FILE-NAME" (sources.list, x.list,
@@ -289,8 +285,4 @@ install_case no-terminal "goes on" env -u CI bash -c "$ensure"
 install_case terminal asks env -u CI script -qec "bash -c \"$ensure\"" /dev/null
 install_case terminal-in-ci "goes on" env CI=true script -qec "bash -c \"$ensure\"" /dev/null
 
-if [[ $failures -ne 0 ]]; then
-    echo "$failures case(s) failed"
-    exit 1
-fi
-echo "All cases passed"
+end_of_cases
