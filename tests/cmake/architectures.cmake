@@ -77,7 +77,8 @@ function(halvorinde_architecture_tests arch deb root)
         HALVORINDE_EMULATOR="${QEMU_${arch}}"
         HALVORINDE_EMULATOR_ROOT="${root}"
         HALVORINDE_ARTIFACT_DIR="${CMAKE_CURRENT_BINARY_DIR}/${arch}-artifacts")
-    gtest_discover_tests(${target} TEST_PREFIX ${prefix}. TEST_FILTER "-${left_out}" PROPERTIES TIMEOUT 180)
+    gtest_discover_tests(${target} TEST_PREFIX ${prefix}. TEST_FILTER "-${left_out}" PROPERTIES TIMEOUT 180
+                         LABELS architecture)
 
     add_test(NAME ${prefix}.RootHoldsThePackage
              COMMAND ${CMAKE_COMMAND} -DDPKG_DEB=${DPKG_DEB} -DDEB=${deb} -DROOT=${root}
@@ -97,11 +98,15 @@ function(halvorinde_architecture_tests arch deb root)
              COMMAND ${CMAKE_COMMAND} -DDEB=${deb} -DREADELF=${READELF_${arch}}
                      -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${arch}-hardening-test
                      -P ${CMAKE_CURRENT_SOURCE_DIR}/packaging/hardened_programs.cmake)
+    set_tests_properties(${prefix}.RootHoldsThePackage ${prefix}.PackageLintianReportsNoTag
+                         ${prefix}.BuildLogHasTheHardeningFlags ${prefix}.ProgramsAreHardenedAndStripped
+                         PROPERTIES LABELS architecture)
     if(HALVORINDE_RELEASE_DEB)
         add_test(NAME ${prefix}.PackageHasTheNativePackagesFilesAndDependencies
                  COMMAND ${CMAKE_COMMAND} -DDPKG_DEB=${DPKG_DEB} -DNATIVE=${HALVORINDE_RELEASE_DEB}
                          -DOTHER=${deb} -DARCH=${arch}
                          -P ${CMAKE_CURRENT_SOURCE_DIR}/packaging/same_package.cmake)
+        set_tests_properties(${prefix}.PackageHasTheNativePackagesFilesAndDependencies PROPERTIES LABELS architecture)
     endif()
     # The source package's autopkgtests, run on this machine with the
     # installed programs found on PATH as wrappers that start them under qemu.
@@ -111,6 +116,7 @@ function(halvorinde_architecture_tests arch deb root)
                          ${PROJECT_SOURCE_DIR}/debian/tests ${deb} ${QEMU_${arch}} ${root}
                          ${CMAKE_CURRENT_BINARY_DIR}/${arch}-autopkgtest "${arch_fault_autopkgtests_${arch}}")
         set_tests_properties(${prefix}.Autopkgtests PROPERTIES TIMEOUT 600)
+        set_tests_properties(${prefix}.Autopkgtests PROPERTIES LABELS architecture)
     endif()
 endfunction()
 # What the README says CI tests, this suite must test: the machine's own
@@ -135,6 +141,7 @@ if(HALVORINDE_WHOLE_SUITE)
     add_test(NAME Suite.ArchitecturesTheReadmeSaysCiTestsAreTested
              COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md "-DTESTED=${tested_arches}"
                      "-DKNOWN=${known_arches}" -P ${CMAKE_CURRENT_SOURCE_DIR}/packaging/readme_architectures.cmake)
+    set_tests_properties(Suite.ArchitecturesTheReadmeSaysCiTestsAreTested PROPERTIES LABELS architecture)
 endif()
 if(HALVORINDE_ARCH_PACKAGES)
     find_program(LINTIAN lintian REQUIRED)
@@ -153,6 +160,6 @@ if(HALVORINDE_ARCH_PACKAGES)
         halvorinde_architecture_tests(${arch} ${deb} ${root})
     endforeach()
 else()
-    halvorinde_not_configured(OtherArchitectures
+    halvorinde_not_configured(OtherArchitectures architecture
         "the arm64 and armhf packages' tests under qemu-user: configure with -DHALVORINDE_ARCH_PACKAGES=arm64=<the .deb that scripts/package --arch arm64 prints>;armhf=<...> and -DHALVORINDE_ARCH_ROOTS=arm64=<its test root>;armhf=<...>, as scripts/test does")
 endif()

@@ -8,4 +8,6 @@ if(NOT HALVORINDE_SANITIZE)
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/by_hand_build.sh ${PROJECT_SOURCE_DIR}
                      ${CMAKE_CURRENT_BINARY_DIR}/by-hand-build-test)
     set_tests_properties(Build.ByHandNeedsOnlyGlutGlAndGlu PROPERTIES TIMEOUT 600)
+    # A fresh root from the mirror, as the package checks make.
+    set_tests_properties(Build.ByHandNeedsOnlyGlutGlAndGlu PROPERTIES LABELS package)
 endif()

@@ -55,8 +55,12 @@ if(HALVORINDE_RELEASE_DEB)
     set_tests_properties(Package.ReprotestFindsTheSameBinaryPackages PROPERTIES TIMEOUT 900 PROCESSORS 2 COST 900)
     set_tests_properties(Package.RebuildsBuildAndPiupartsUpgradesBetweenThem PROPERTIES TIMEOUT 900 PROCESSORS 2
                          COST 900)
+    set_tests_properties(Package.DebHasItsControlFieldsAndFiles Package.LintianReportsNoTag
+                         Package.BuildLogHasTheHardeningFlags Package.ProgramsAreHardenedAndStripped
+                         Package.AutopkgtestsPass Package.ReprotestFindsTheSameBinaryPackages
+                         Package.RebuildsBuildAndPiupartsUpgradesBetweenThem PROPERTIES LABELS package)
 else()
-    halvorinde_not_configured(ReleasePackage
+    halvorinde_not_configured(ReleasePackage package
         "the release package's checks (its fields and files, lintian, hardening, autopkgtest): configure with -DHALVORINDE_RELEASE_DEB=<the .deb that scripts/package prints>, as scripts/test does")
 endif()
 # The source release, made from git: only where the sources are a git work tree.
@@ -67,6 +71,7 @@ if(Git_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
                      -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DVERSION=${PROJECT_VERSION}
                      -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/source-release-test
                      -P ${CMAKE_CURRENT_SOURCE_DIR}/packaging/source_release.cmake)
+    set_tests_properties(Package.SourceReleaseHoldsWhatGitTracksAndBuilds PROPERTIES LABELS unit)
     # Every release file built a second time, at another path, must have
     # the same bytes. It builds with two cores, and starts first, being
     # among the longest.
@@ -84,9 +89,10 @@ if(Git_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
                          ${HALVORINDE_RELEASE_DEB} ${arches} "${HALVORINDE_WINDOWS_DIR}"
                          ${CMAKE_CURRENT_BINARY_DIR}/reproducible-test ${DIFFOSCOPE})
         set_tests_properties(Package.ReleaseFilesAreReproducible PROPERTIES TIMEOUT 900 PROCESSORS 2 COST 1000)
+        set_tests_properties(Package.ReleaseFilesAreReproducible PROPERTIES LABELS package)
     endif()
 else()
-    halvorinde_not_configured(SourceRelease "the source release's test: it needs git (apt-get install git) and a git clone")
+    halvorinde_not_configured(SourceRelease unit "the source release's test: it needs git (apt-get install git) and a git clone")
 endif()
 # What 0 means for each program, the other page, what the exit skips and
 # keeps and, for the probe, the timeout recipe with timeout's status.
@@ -99,3 +105,7 @@ add_test(NAME Man.HalvorindeProbeRendersWithoutWarnings
          COMMAND ${CMAKE_COMMAND} -DPAGE=${PROJECT_BINARY_DIR}/man/HalvorindeProbe.1
                  "-DALSO=${exit_keeps};0 An RGBA OpenGL window could be opened on this display.;SEE ALSO Halvorinde(1);EXAMPLES;timeout 10 HalvorindeProbe;exits 124;timeout 10 prlimit --as=$((8 << 30)) HalvorindeProbe;124 No end within 10 seconds"
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/packaging/man_page.cmake)
+# Checks of the build's own files and of the sources, on no X server.
+set_tests_properties(Install.PutsExactlyTheProgramsPagesAndDocs Package.CopyrightStatesTheLicence
+                     Package.ChangelogsNameTheProjectVersion Man.HalvorindeRendersWithoutWarnings
+                     Man.HalvorindeProbeRendersWithoutWarnings PROPERTIES LABELS unit)

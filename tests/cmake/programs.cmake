@@ -45,8 +45,14 @@ if(HALVORINDE_SANITIZE)
                                HALVORINDE_LEAKY_PRELOAD_PATH="$<TARGET_FILE:halvorinde_leaky_preload>")
     add_dependencies(halvorinde_tests halvorinde_leaky_preload)
 endif()
-# Each test runs in a process of its own, with an X server of its own.
-gtest_discover_tests(halvorinde_tests PROPERTIES TIMEOUT 120 ENVIRONMENT "${HALVORINDE_TEST_ENVIRONMENT}")
+# Each test runs in a process of its own, with an X server of its own; the
+# display-name parser's table with none, the environments' tests in theirs.
+gtest_discover_tests(halvorinde_tests TEST_FILTER "-DisplayName.*:Environments/*" TEST_LIST xserver_tests
+                     PROPERTIES LABELS xserver TIMEOUT 120 ENVIRONMENT "${HALVORINDE_TEST_ENVIRONMENT}")
+gtest_discover_tests(halvorinde_tests TEST_FILTER "DisplayName.*" TEST_LIST unit_tests
+                     PROPERTIES LABELS unit TIMEOUT 120 ENVIRONMENT "${HALVORINDE_TEST_ENVIRONMENT}")
+gtest_discover_tests(halvorinde_tests TEST_FILTER "Environments/*" TEST_LIST environment_tests
+                     PROPERTIES LABELS environment TIMEOUT 120 ENVIRONMENT "${HALVORINDE_TEST_ENVIRONMENT}")
 
 # The probe must not carry GL: its dynamic section names GLUT and the runtime only.
 add_test(NAME Probe.LinksGlutButNoGl
@@ -64,9 +70,12 @@ add_test(NAME Viewer.ImportsOnlyItsCalls
 add_test(NAME Probe.ImportsOnlyTheWindowOpeningCalls
          COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:HalvorindeProbe> "-DEXPECTED=${window_opening_calls}"
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/imported_calls.cmake)
+set_tests_properties(Probe.LinksGlutButNoGl Viewer.ImportsOnlyItsCalls Probe.ImportsOnlyTheWindowOpeningCalls
+                     PROPERTIES LABELS unit)
 
 # The handlers linked into a test that owns a GL context.
 add_executable(halvorinde_handler_tests handlers_test.cpp)
 target_link_libraries(halvorinde_handler_tests PRIVATE halvorinde_handlers halvorinde_harness GTest::gtest_main
                       halvorinde_options)
-gtest_discover_tests(halvorinde_handler_tests PROPERTIES TIMEOUT 60 ENVIRONMENT "${HALVORINDE_TEST_ENVIRONMENT}")
+gtest_discover_tests(halvorinde_handler_tests PROPERTIES LABELS xserver TIMEOUT 60
+                     ENVIRONMENT "${HALVORINDE_TEST_ENVIRONMENT}")

@@ -13,3 +13,5 @@ add_test(NAME Setup.ReleaseArchitecturesAndMissingPackages
 add_test(NAME Setup.ArchitectureRootsKeepQemuInside
          COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/setup/architectures_test.sh
                  ${PROJECT_SOURCE_DIR}/scripts/lib/setup.sh ${PROJECT_SOURCE_DIR}/scripts/lib/architectures.sh)
+set_tests_properties(Setup.MirrorAndReleaseSources Setup.ReleaseArchitecturesAndMissingPackages
+                     Setup.ArchitectureRootsKeepQemuInside PROPERTIES LABELS unit)

@@ -22,7 +22,7 @@ if(HALVORINDE_WINDOWS_DIR)
     # Its tests start evilwm, one of the environments.
     target_link_libraries(halvorinde_windows_tests PRIVATE halvorinde_environments)
     gtest_discover_tests(halvorinde_windows_tests TEST_PREFIX Windows.
-                         PROPERTIES TIMEOUT 180 RESOURCE_LOCK wine-prefix)
+                         PROPERTIES TIMEOUT 180 RESOURCE_LOCK wine-prefix LABELS windows)
     add_test(NAME Windows.ImportTables
              COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${MINGW_OBJDUMP} -DVIEWER=${windows_viewer} -DPROBE=${windows_probe}
                      -P ${CMAKE_CURRENT_SOURCE_DIR}/windows_imports.cmake)
@@ -36,7 +36,8 @@ if(HALVORINDE_WINDOWS_DIR)
                      -DWINEBOOT=${WINEBOOT} -DWINESERVER=${WINESERVER} -DTESTS=$<TARGET_FILE:halvorinde_windows_tests>
                      -P ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows_zip.cmake)
     set_tests_properties(Windows.DownloadRunsFromAnEmptyFolder PROPERTIES TIMEOUT 300)
+    set_tests_properties(Windows.ImportTables Windows.DownloadRunsFromAnEmptyFolder PROPERTIES LABELS windows)
 else()
-    halvorinde_not_configured(Windows
+    halvorinde_not_configured(Windows windows
         "the Windows tests under Wine: run scripts/windows and configure with -DHALVORINDE_WINDOWS_DIR=<its output folder, build/windows>, as scripts/test does")
 endif()
