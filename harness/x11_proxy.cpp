@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -250,7 +251,10 @@ X11Proxy start_x11_proxy(const std::string& server_display, const MessageBreak& 
     return proxy;
 }
 
-ProxyLog stop_x11_proxy(X11Proxy& proxy)
+namespace {
+
+// The write end closed wakes the thread, which closes its connections and ends.
+void end_proxy_thread(X11Proxy& proxy) noexcept
 {
     if (proxy.stop_fd >= 0) {
         close(proxy.stop_fd);
@@ -259,5 +263,35 @@ ProxyLog stop_x11_proxy(X11Proxy& proxy)
     if (proxy.thread.joinable()) {
         proxy.thread.join();
     }
+}
+
+} // namespace
+
+X11Proxy::X11Proxy(X11Proxy&& other) noexcept
+    : display(std::move(other.display)), stop_fd(std::exchange(other.stop_fd, -1)), thread(std::move(other.thread)),
+      log(std::move(other.log))
+{
+}
+
+X11Proxy& X11Proxy::operator=(X11Proxy&& other) noexcept
+{
+    if (this != &other) {
+        end_proxy_thread(*this);
+        display = std::move(other.display);
+        stop_fd = std::exchange(other.stop_fd, -1);
+        thread = std::move(other.thread);
+        log = std::move(other.log);
+    }
+    return *this;
+}
+
+X11Proxy::~X11Proxy()
+{
+    end_proxy_thread(*this);
+}
+
+ProxyLog stop_x11_proxy(X11Proxy& proxy)
+{
+    end_proxy_thread(proxy);
     return proxy.log ? *proxy.log : ProxyLog{};
 }

@@ -38,7 +38,17 @@ struct ProxyLog {
     int connections = 0;
 };
 
+// Owns the proxy's thread: whatever ends the scope it lives in, a throw
+// among it, its destructor closes every connection and joins the thread.
 struct X11Proxy {
+    X11Proxy() = default;
+    X11Proxy(const X11Proxy&) = delete;
+    X11Proxy& operator=(const X11Proxy&) = delete;
+    X11Proxy(X11Proxy&& other) noexcept;
+    // Ends the proxy this one held before taking the other's.
+    X11Proxy& operator=(X11Proxy&& other) noexcept;
+    ~X11Proxy();
+
     std::string display; // "127.0.0.1:N", for the program's DISPLAY
     int stop_fd = -1;
     std::thread thread;
@@ -51,5 +61,6 @@ struct X11Proxy {
 // cannot listen.
 X11Proxy start_x11_proxy(const std::string& server_display, const MessageBreak& breakage);
 
-// Closes every connection, ends the thread and returns its log. Safe to call twice.
+// Closes every connection, ends the thread and returns its log. Safe to call
+// twice; the destructor does the same.
 ProxyLog stop_x11_proxy(X11Proxy& proxy);

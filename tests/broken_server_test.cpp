@@ -12,6 +12,7 @@
 #include "x11_proxy.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <tuple>
 
@@ -130,6 +131,21 @@ TEST_F(UnbrokenServer, PassesTheProbeThroughUnchanged)
                                 [&](const ServerMessage& message) { return message.name == wanted; }))
             << "no " << wanted;
     }
+}
+
+// A throw while the proxy runs ends it and joins its thread, where a
+// joinable thread left behind would end the whole process in std::terminate.
+TEST_F(UnbrokenServer, AThrowWhileItRunsEndsTheProxy)
+{
+    bool running = false;
+    EXPECT_THROW(
+        {
+            const X11Proxy thrown_past = start_x11_proxy(server.display, {});
+            running = thrown_past.thread.joinable();
+            throw std::runtime_error("thrown while the proxy runs");
+        },
+        std::runtime_error);
+    EXPECT_TRUE(running);
 }
 
 } // namespace

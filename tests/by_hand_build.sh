@@ -68,6 +68,7 @@ if [[ $EUID -ne 0 ]]; then
 fi
 source_dir="$(cd "$1" && pwd)"
 work="$(mkdir -p "$2" && cd "$2" && pwd)"
+# shellcheck source=../scripts/lib/setup.sh
 source "$source_dir/scripts/lib/setup.sh"
 mirror="$(debian_mirror)"
 suite="$(release_name)"
@@ -91,12 +92,14 @@ propagation=private
 unshare --mount --propagation private true 2>/dev/null || propagation=unchanged
 
 # As a new user's shell would have it, without this run's environment.
+# shellcheck disable=SC2016 # mmdebstrap's hook gets the root as \$1
 build_in_root='chroot "$1" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
     bash /src/tests/by_hand_build.sh --in-root'
 
 echo "== A fresh $suite root with $packages"
 # The null target: mmdebstrap builds the root in a directory of its own
 # under TMPDIR, runs the hooks in it and removes it.
+# shellcheck disable=SC2016 # the hooks' \$1 is mmdebstrap's, the root
 TMPDIR="$work" unshare --mount --propagation "$propagation" --pid --fork --kill-child \
     mmdebstrap --quiet --variant=minbase --include="$packages" \
     --customize-hook='mkdir "$1/src"' --customize-hook="tar-in $work/sources.tar /src" \

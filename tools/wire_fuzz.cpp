@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -36,6 +37,26 @@ constexpr auto run_deadline = std::chrono::seconds(5);
 struct Program {
     std::string name;
     std::string path;
+};
+
+// A folder for the runs' files, removed with them when it goes.
+class TempDir {
+public:
+    explicit TempDir(const std::string& prefix) : path_(make_temp_dir(prefix)) {}
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    TempDir(TempDir&&) = delete;
+    TempDir& operator=(TempDir&&) = delete;
+    ~TempDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
 };
 
 struct Run {
@@ -169,10 +190,10 @@ std::optional<Program> parse_program(const std::string& word)
 int campaign(int seconds, unsigned seed, const std::vector<Program>& programs, bool smoke)
 {
     Xvfb server = start_xvfb(1024, 768);
-    const std::string work_dir = make_temp_dir("halvorinde-wire-fuzz-");
+    const TempDir work_dir("halvorinde-wire-fuzz-");
     std::map<std::string, ProxyLog> clean;
     for (const auto& program : programs) {
-        const Run run = run_once(program, server.display, {}, work_dir);
+        const Run run = run_once(program, server.display, {}, work_dir.path());
         if (run.outcome != Outcome::success || run.log.messages.empty()) {
             std::cerr << program.name << " does not run cleanly through the proxy: " << outcome_name(run.outcome)
                       << "\n"
@@ -194,12 +215,12 @@ int campaign(int seconds, unsigned seed, const std::vector<Program>& programs, b
     for (unsigned worker = 0; worker < workers; ++worker) {
         threads.emplace_back([&, worker] {
             std::mt19937 random(seed + worker);
-            const std::string dir = make_temp_dir("halvorinde-wire-run-");
+            const TempDir dir("halvorinde-wire-run-");
             for (std::size_t turn = worker; Clock::now() < end; ++turn) {
                 const Program& program = programs[turn % programs.size()];
                 const ProxyLog& log = clean.at(program.name);
                 const MessageBreak breakage = random_break(random, log);
-                const Run run = run_once(program, server.display, breakage, dir);
+                const Run run = run_once(program, server.display, breakage, dir.path());
                 const std::lock_guard<std::mutex> guard(lock);
                 ++counts[program.name][run.outcome];
                 if (!found_something(run.outcome)) {
@@ -251,10 +272,10 @@ int campaign(int seconds, unsigned seed, const std::vector<Program>& programs, b
     // of the campaign's time, or half a minute.
     const auto minimising_end = Clock::now() + std::chrono::seconds(std::max(30, seconds / 5));
     for (const auto& [key, finding] : findings) {
-        const MessageBreak reproducer =
-            smoke || Clock::now() > minimising_end
-                ? finding.breakage
-                : minimise(by_name.at(finding.program), server.display, finding, clean.at(finding.program), work_dir);
+        const MessageBreak reproducer = smoke || Clock::now() > minimising_end
+                                            ? finding.breakage
+                                            : minimise(by_name.at(finding.program), server.display, finding,
+                                                       clean.at(finding.program), work_dir.path());
         new_ones += finding.known.empty() ? 1 : 0;
         std::cout << (finding.known.empty() ? "NEW " : "known ") << finding.program << ", "
                   << outcome_name(finding.run.outcome) << " in " << finding.run.library << ", " << finding.runs
@@ -273,9 +294,9 @@ int campaign(int seconds, unsigned seed, const std::vector<Program>& programs, b
 int replay(const Program& program, const MessageBreak& breakage)
 {
     Xvfb server = start_xvfb(1024, 768);
-    const std::string work_dir = make_temp_dir("halvorinde-wire-replay-");
-    const Run clean = run_once(program, server.display, {}, work_dir);
-    const Run run = run_once(program, server.display, breakage, work_dir);
+    const TempDir work_dir("halvorinde-wire-replay-");
+    const Run clean = run_once(program, server.display, {}, work_dir.path());
+    const Run run = run_once(program, server.display, breakage, work_dir.path());
     const std::string field = field_of(breakage, clean.log);
     std::cout << program.name << ": " << describe_break(breakage, clean.log) << "\n";
     std::cout << (run.log.broke ? "" : "(the server sent no such message)\n") << "ended: " << outcome_name(run.outcome)

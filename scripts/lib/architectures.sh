@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced after setup.sh by the scripts that test the Debian package of
 # another architecture: a root of that architecture's libraries with the
 # package installed in it, whose programs qemu-user runs on this machine.
@@ -7,11 +8,13 @@
 # The other architectures that scripts/test tests within the dev suite:
 # 64- and 32-bit ARM (Raspberry Pi OS's two); scripts/test-architectures
 # tests the rest.
+# shellcheck disable=SC2034 # read by the scripts that source this
 suite_architectures=(arm64 armhf)
 
 # What testing another architecture needs on this machine: mmdebstrap for
 # the root, qemu-user to run its programs, and the target's binutils for
 # the hardening check (binutils_package).
+# shellcheck disable=SC2034 # read by the scripts that source this
 architecture_test_packages=(mmdebstrap qemu-user lintian dpkg-dev)
 
 # binutils_package ARCH: Debian's binutils for ARCH's programs
@@ -120,7 +123,7 @@ arch_failed=()
 package_architectures() {
     local root="$1" arch running=0 at_once status line
     shift
-    local package=("${HALVORINDE_PACKAGE_COMMAND:-$root/scripts/package}")
+    local package_command=("${HALVORINDE_PACKAGE_COMMAND:-$root/scripts/package}")
     local logs="$root/build/architectures"
     mkdir -p "$logs"
     # Half the cores, at least two: a build waits on the mirror as much as
@@ -134,7 +137,7 @@ package_architectures() {
         fi
         (
             status=0
-            "${package[@]}" --arch "$arch" >"$logs/$arch.deb" 2>"$logs/$arch.log" || status=$?
+            "${package_command[@]}" --arch "$arch" >"$logs/$arch.deb" 2>"$logs/$arch.log" || status=$?
             echo "$status" >"$logs/$arch.status"
         ) &
         running=$((running + 1))
@@ -178,5 +181,6 @@ make_test_roots() {
         fi
     done
     arch_packages=("${kept[@]}")
+    # shellcheck disable=SC2034 # read by the scripts that source this
     arch_test_options=("-DHALVORINDE_ARCH_PACKAGES=$packages" "-DHALVORINDE_ARCH_ROOTS=$roots")
 }

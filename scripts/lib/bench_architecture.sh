@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced after setup.sh, architectures.sh and debian_build.sh by
 # scripts/bench --arch ARCH: ARCH's package and its test root, as
 # scripts/test-architectures has them, and the benchmark's floors built for
@@ -51,6 +52,7 @@ current_arch_package() {
     echo "== $arch's package (scripts/package --arch $arch)" >&2
     rm -f "$stamp"
     package_architectures "$root" "$arch"
+    # shellcheck disable=SC2154 # package_architectures (architectures.sh) fills them
     if [[ ${#arch_packages[@]} -ne 1 ]]; then
         printf '%s\n' "${arch_unserved[@]}" "${arch_failed[@]}" >&2
         return 1
@@ -95,6 +97,7 @@ ensure_cross_floors() {
     make_fresh_root "$root" "$chroot" buildd || return 1
     # The sources come in read-only with the work tree's build folder; the
     # build takes a copy without it.
+    # shellcheck disable=SC2016 # expanded by the bash inside the root
     in_debian_root "$root" "$chroot" dpkg --add-architecture "$arch" &&
         in_debian_root "$root" "$chroot" bash -euo pipefail -c '
             version="$1" arch="$2" jobs="$3" options="$4"

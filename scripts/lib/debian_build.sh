@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced after setup.sh: builds the Debian source and binary packages as
 # Debian builds them, with dpkg-buildpackage in a fresh root that mmdebstrap
 # makes of the machine's release, natively or cross for any architecture the
@@ -11,6 +12,7 @@
 # there next time.
 
 # What the machine needs: mmdebstrap for the roots, lintian for the checks.
+# shellcheck disable=SC2034 # read by the scripts that source this
 debian_build_packages=(mmdebstrap dpkg-dev lintian)
 
 # Status of a build that the mirror cannot serve.
@@ -65,6 +67,7 @@ in_debian_root() {
     version="$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)" || return 1
     mkdir -p "$cache" "$chroot/src/halvorinde-$version" "$chroot/out" "$out"
     copy_debs "$cache" "$chroot/var/cache/apt/archives"
+    # shellcheck disable=SC2016 # expanded by the bash inside the namespace
     unshare --mount --propagation private --pid --fork --kill-child bash -euo pipefail -c '
         r="$1" src="$2" out="$3" version="$4"; shift 4
         mount -t proc proc "$r/proc"
@@ -117,6 +120,7 @@ make_fresh_root() {
     # The cache goes in before the downloads and the new packages come out
     # after; the --skip options keep mmdebstrap from emptying it first.
     # A root is no release file: it gets the usual modes, whatever the umask.
+    # shellcheck disable=SC2016 # the hooks' \$1 is mmdebstrap's, the root
     (umask 022 && mmdebstrap --quiet --mode=root --variant="$variant" ${include:+--include="$include"} \
         --skip=essential/unlink --skip=cleanup/apt/cache \
         --setup-hook='mkdir -p "$1/var/cache/apt/archives"' \

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/fuzz: replays a corpus of samples through programs and
 # counts what really ran, so that a corpus the run cannot see, a sample it
 # cannot read or a program that does not start fails the replay instead of

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The wire side of scripts/fuzz: both programs started on a proxy to a
 # private Xvfb that breaks one message of the server's per run
 # (tools/wire_fuzz.cpp), in the same namespaces as the command-line
@@ -8,8 +9,10 @@
 #   scripts/fuzz --wire --replay NAME MESSAGE OCCURRENCE HOW AT WIDTH VALUE
 # Sourced by scripts/fuzz, after scripts/lib/setup.sh.
 
+# shellcheck disable=SC2154 # scripts/fuzz sets root
 wire_out="$root/build/fuzz-wire"
 # gdb for the stacks of crashes and hangs, ip to raise the loopback.
+# shellcheck disable=SC2034 # read by scripts/fuzz
 wire_packages=(gdb iproute2)
 
 # build_wire_targets: the sanitized programs and the campaign's tool.

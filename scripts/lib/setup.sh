@@ -1,12 +1,15 @@
+# shellcheck shell=bash
 # Sourced by the scripts in scripts/: installs the Debian or Ubuntu packages
 # the project needs when some are missing.
 
 # The programs, their manual pages, the snapshot tool, the benchmark (built
 # with the display environments, and with them XTest's library) and a
 # virtual X server to show them on.
+# shellcheck disable=SC2034 # read by the scripts that source this
 build_packages=(g++ make cmake pkg-config libglut-dev libglu1-mesa-dev libgl-dev libgl1-mesa-dri
                 libx11-dev libxtst-dev libpng-dev xvfb gzip dpkg-dev)
 # What the benchmark needs on top: gnuplot draws its plot.
+# shellcheck disable=SC2034 # read by the scripts that source this
 bench_packages=(gnuplot-nox)
 # The display environments the programs are tried and measured in: Xephyr,
 # Xvnc, a TCP forward, evilwm with XTest's keyboard, lavapipe for zink,
@@ -26,7 +29,8 @@ reproducer_packages=(xvfb mesa-utils x11-utils gcc libc6-dev libgl-dev libx11-de
 # release's test; diffoscope to show how two builds of a release file differ;
 # blhc for the package's build logs and piuparts for its install, removal
 # and upgrades.
-test_packages=(git libgtest-dev binutils clang-format clang-tidy cppcheck dpkg-dev file gzip groff-base gnuplot-nox
+# shellcheck disable=SC2034 # read by the scripts that source this
+test_packages=(git libgtest-dev binutils clang-format clang-tidy cppcheck shellcheck dpkg-dev file gzip groff-base gnuplot-nox
                lintian blhc piuparts "${environment_packages[@]}" mmdebstrap diffoscope-minimal
                "${reproducer_packages[@]}")
 
@@ -110,6 +114,7 @@ release_name() {
     if source="$(HALVORINDE_DEBIAN_MIRROR='' debian_source 2>/dev/null)"; then
         echo "${source#* }"
     else
+        # shellcheck source=/dev/null # the machine's, not ours
         (. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-${ID:-this release}}") || echo "this release"
     fi
 }
@@ -141,7 +146,9 @@ debian_source() {
         sources=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources)
     local id="" codename="" best=""
     if [[ -r $os_release ]]; then
+        # shellcheck source=/dev/null # the machine's, not ours
         id="$(. "$os_release" && echo "${ID:-}")"
+        # shellcheck source=/dev/null
         codename="$(. "$os_release" && echo "${VERSION_CODENAME:-}")"
     fi
     if [[ $id == debian ]]; then

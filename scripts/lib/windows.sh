@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/windows and scripts/test: cross-builds the Windows
 # programs with mingw-w64 against a pinned freeglut built from Debian's
 # source package, and makes a Wine prefix to run them in.
@@ -6,6 +7,7 @@
 # Debian's keys to check the archive's index with, zip to make the download
 # with, and a small window manager for the tests that resize a Windows
 # program's window.
+# shellcheck disable=SC2034 # read by the scripts that source this
 windows_packages=(g++-mingw-w64-x86-64 wine wine64 dpkg-dev debian-archive-keyring zip evilwm)
 
 # The one freeglut the Windows programs are built against, whatever release
@@ -75,7 +77,7 @@ build_windows() {
     if [[ ! -f "$out/wine-prefix/system.reg" ]]; then
         local wineboot wineserver
         wineboot="$(wine_program wineboot)" && wineserver="$(wine_program wineserver)"
-        WINEPREFIX="$out/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= "$wineboot" -i >&2
+        WINEPREFIX="$out/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY='' "$wineboot" -i >&2
         WINEPREFIX="$out/wine-prefix" "$wineserver" -w
     fi
 }
@@ -86,11 +88,11 @@ build_windows() {
 # SOURCE_DATE_EPOCH's time where they would stamp the build time; a
 # subshell, so that it is set for this build alone.
 build_windows_download() (
-    local root="$1" out="$2" jobs
+    local source_tree="$1" out="$2" jobs
     jobs="$(job_count)"
     export SOURCE_DATE_EPOCH
-    SOURCE_DATE_EPOCH="$(source_date_epoch "$root")"
-    local toolchain="$root/cmake/mingw-w64-x86_64.cmake"
+    SOURCE_DATE_EPOCH="$(source_date_epoch "$source_tree")"
+    local toolchain="$source_tree/cmake/mingw-w64-x86_64.cmake"
     fetch_freeglut_source "$out/freeglut-source"
 
     # freeglut is kept from one commit to the next, so its DLL carries no
@@ -98,7 +100,7 @@ build_windows_download() (
     build_freeglut "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_C_FLAGS="-ffile-prefix-map=$out=." \
         -DCMAKE_SHARED_LINKER_FLAGS=-Wl,--no-insert-timestamp
 
-    cmake -S "$root" -B "$out/halvorinde" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    cmake -S "$source_tree" -B "$out/halvorinde" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DHALVORINDE_WINDOWS_PREFIXES="$out/freeglut" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
         -DHALVORINDE_TOOLS=OFF -DHALVORINDE_WERROR=ON \
         -DHALVORINDE_GLUT_LICENSE="$out/freeglut-source/src/COPYING" >&2

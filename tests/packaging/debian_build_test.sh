@@ -12,11 +12,8 @@ source "$1/setup.sh"
 source "$1/debian_build.sh"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source=../shell_check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../shell_check.sh"
 
 # architectures_case NAME EXPECTED < RELEASE: EXPECTED one line, spaces between.
 architectures_case() {
@@ -65,8 +62,4 @@ E: Failed to fetch http://mirror.example/debian/pool/main/g/glibc/libc6_2.41_arm
 E: Unable to correct problems, you have held broken packages.
 EOF_LOG
 
-if [[ $failures -ne 0 ]]; then
-    echo "$failures case(s) failed"
-    exit 1
-fi
-echo "All cases passed"
+end_of_cases

@@ -37,8 +37,8 @@ if [[ $status -ne 0 ]]; then
     echo "FAIL: the rebuilds exited $status"
     exit 1
 fi
-binnmu="$(ls "$out/rebuilds"/halvorinde_"$version"+b1_"$arch".deb)"
-backport="$(ls "$out/rebuilds"/halvorinde_"$version"~bpo*+1_"$arch".deb)"
+binnmu="$(ls "$out/rebuilds/halvorinde_${version}+b1_${arch}.deb")"
+backport="$(ls "$out/rebuilds/halvorinde_${version}"~bpo*+1_"${arch}.deb")"
 echo "built: ${binnmu##*/} ${backport##*/}"
 
 # The root piuparts starts each test from: the release, and a repository of

@@ -15,12 +15,8 @@ source "$1"
 source "$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source=../shell_check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../shell_check.sh"
 
 # expect_inside ROOT PATH FILE: PATH under ROOT resolves to ROOT/FILE.
 expect_inside() {
@@ -69,8 +65,4 @@ echo "the root's own" >"$cached/etc/ld.so.cache"
 make_root_runnable "$cached"
 [[ "$(cat "$cached/etc/ld.so.cache")" == "the root's own" ]] || fail "the root's own cache was replaced"
 
-if [[ $failures -ne 0 ]]; then
-    echo "$failures case(s) failed"
-    exit 1
-fi
-echo "All cases passed"
+end_of_cases

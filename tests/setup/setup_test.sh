@@ -12,12 +12,8 @@ source "$1"
 unset HALVORINDE_DEBIAN_MIRROR
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source=../shell_check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../shell_check.sh"
 
 # mirror_case NAME OS-RELEASE EXPECTED < FILES: FILES holds the machine's apt
 # source files, each after a line "--- FILE-NAME" (sources.list, x.list,
@@ -264,6 +260,7 @@ stubs="$work/stubs"
 mkdir -p "$stubs"
 printf '#!/bin/sh\nexit 1\n' >"$stubs/dpkg-query"
 printf '#!/bin/sh\necho "  Candidate: 1.0"\n' >"$stubs/apt-cache"
+# shellcheck disable=SC2016 # expanded by the stub when it runs
 printf '#!/bin/sh\necho "DEBIAN_FRONTEND=$DEBIAN_FRONTEND $*" >>"%s/apt-get.log"\n' "$work" >"$stubs/apt-get"
 chmod +x "$stubs"/*
 # install_case NAME EXPECTED COMMAND...: COMMAND runs ensure_packages for the
@@ -288,8 +285,4 @@ install_case no-terminal "goes on" env -u CI bash -c "$ensure"
 install_case terminal asks env -u CI script -qec "bash -c \"$ensure\"" /dev/null
 install_case terminal-in-ci "goes on" env CI=true script -qec "bash -c \"$ensure\"" /dev/null
 
-if [[ $failures -ne 0 ]]; then
-    echo "$failures case(s) failed"
-    exit 1
-fi
-echo "All cases passed"
+end_of_cases

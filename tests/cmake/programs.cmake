@@ -1,0 +1,81 @@
+# The main test binary: the programs driven from outside on private X
+# servers, the handlers in a GL context, and what each program links and
+# imports.
+
+add_executable(halvorinde_tests
+    call_record.cpp
+    broken_server_test.cpp
+    call_record_test.cpp
+    display_loss_test.cpp
+    display_name_test.cpp
+    environments_test.cpp
+    exit_output_test.cpp
+    frozen_display_test.cpp
+    gl_info.cpp
+    hostile_args_test.cpp
+    indirect_glx_test.cpp
+    known_faults_test.cpp
+    lifecycle_test.cpp
+    no_display_test.cpp
+    no_gl_test.cpp
+    pixels_test.cpp
+    storm_test.cpp
+    viewer_fixture.cpp
+    window_test.cpp
+)
+target_link_libraries(halvorinde_tests PRIVATE halvorinde_environments halvorinde_window OpenGL::GL OpenGL::GLX GTest::gtest_main
+                      halvorinde_options)
+target_compile_definitions(halvorinde_tests PRIVATE
+    HALVORINDE_VIEWER_PATH="$<TARGET_FILE:Halvorinde>"
+    HALVORINDE_PROBE_PATH="$<TARGET_FILE:HalvorindeProbe>"
+    HALVORINDE_CALL_RECORDER_PATH="$<TARGET_FILE:halvorinde_call_recorder>"
+    HALVORINDE_PRINTS_A_LINE_PRELOAD_PATH="$<TARGET_FILE:halvorinde_prints_a_line_preload>"
+    HALVORINDE_ARTIFACT_DIR="${CMAKE_CURRENT_BINARY_DIR}/artifacts"
+)
+# A library that leaves a line in stdout's buffer, for the programs' exit.
+add_library(halvorinde_prints_a_line_preload MODULE prints_a_line_preload.cpp)
+target_link_libraries(halvorinde_prints_a_line_preload PRIVATE halvorinde_options)
+add_dependencies(halvorinde_tests Halvorinde HalvorindeProbe halvorinde_call_recorder halvorinde_prints_a_line_preload)
+# The sanitized programs must still check for leaks as they end.
+if(HALVORINDE_SANITIZE)
+    add_library(halvorinde_leaky_preload MODULE sanitizers/leaky_preload.cpp)
+    target_link_libraries(halvorinde_leaky_preload PRIVATE halvorinde_options)
+    target_sources(halvorinde_tests PRIVATE leak_check_test.cpp)
+    target_compile_definitions(halvorinde_tests PRIVATE
+                               HALVORINDE_LEAKY_PRELOAD_PATH="$<TARGET_FILE:halvorinde_leaky_preload>")
+    add_dependencies(halvorinde_tests halvorinde_leaky_preload)
+endif()
+# Each test runs in a process of its own, with an X server of its own; the
+# display-name parser's table with none, the environments' tests in theirs.
+gtest_discover_tests(halvorinde_tests TEST_FILTER "-DisplayName.*:Environments/*" TEST_LIST xserver_tests
+                     PROPERTIES LABELS xserver TIMEOUT 120 ENVIRONMENT "${HALVORINDE_TEST_ENVIRONMENT}")
+gtest_discover_tests(halvorinde_tests TEST_FILTER "DisplayName.*" TEST_LIST unit_tests
+                     PROPERTIES LABELS unit TIMEOUT 120 ENVIRONMENT "${HALVORINDE_TEST_ENVIRONMENT}")
+gtest_discover_tests(halvorinde_tests TEST_FILTER "Environments/*" TEST_LIST environment_tests
+                     PROPERTIES LABELS environment TIMEOUT 120 ENVIRONMENT "${HALVORINDE_TEST_ENVIRONMENT}")
+
+# The probe must not carry GL: its dynamic section names GLUT and the runtime only.
+add_test(NAME Probe.LinksGlutButNoGl
+         COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:HalvorindeProbe> -DSANITIZED=${HALVORINDE_SANITIZE}
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/needed_libs.cmake)
+
+# What each program may call at all; the call record shows how it calls it.
+set(window_opening_calls glutInit glutInitDisplayMode glutInitWindowPosition glutInitWindowSize glutCreateWindow)
+set(viewer_calls ${window_opening_calls} glutDisplayFunc glutReshapeFunc glutMainLoop glutSwapBuffers
+    glViewport glMatrixMode glLoadIdentity glClear glBegin glEnd glColor3f glVertex3f glClearColor glClearDepth
+    glEnable glShadeModel glHint gluPerspective)
+add_test(NAME Viewer.ImportsOnlyItsCalls
+         COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:Halvorinde> "-DEXPECTED=${viewer_calls}"
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/imported_calls.cmake)
+add_test(NAME Probe.ImportsOnlyTheWindowOpeningCalls
+         COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:HalvorindeProbe> "-DEXPECTED=${window_opening_calls}"
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/imported_calls.cmake)
+set_tests_properties(Probe.LinksGlutButNoGl Viewer.ImportsOnlyItsCalls Probe.ImportsOnlyTheWindowOpeningCalls
+                     PROPERTIES LABELS unit)
+
+# The handlers linked into a test that owns a GL context.
+add_executable(halvorinde_handler_tests handlers_test.cpp)
+target_link_libraries(halvorinde_handler_tests PRIVATE halvorinde_handlers halvorinde_harness GTest::gtest_main
+                      halvorinde_options)
+gtest_discover_tests(halvorinde_handler_tests PROPERTIES LABELS xserver TIMEOUT 60
+                     ENVIRONMENT "${HALVORINDE_TEST_ENVIRONMENT}")

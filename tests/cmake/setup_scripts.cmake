@@ -1,0 +1,17 @@
+# The scripts' own functions, on made-up machines and roots.
+
+# The scripts' set-up: the Debian mirror read from made-up apt sources, and
+# the apt source a fresh root of a release gets.
+add_test(NAME Setup.MirrorAndReleaseSources
+         COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/setup/setup_test.sh ${PROJECT_SOURCE_DIR}/scripts/lib/setup.sh)
+# What the Debian builds read from the mirror: a release's architectures,
+# and the line naming what the mirror lacks for one.
+add_test(NAME Setup.ReleaseArchitecturesAndMissingPackages
+         COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian_build_test.sh ${PROJECT_SOURCE_DIR}/scripts/lib)
+
+# The other architectures' roots: what qemu -L looks up stays inside them.
+add_test(NAME Setup.ArchitectureRootsKeepQemuInside
+         COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/setup/architectures_test.sh
+                 ${PROJECT_SOURCE_DIR}/scripts/lib/setup.sh ${PROJECT_SOURCE_DIR}/scripts/lib/architectures.sh)
+set_tests_properties(Setup.MirrorAndReleaseSources Setup.ReleaseArchitecturesAndMissingPackages
+                     Setup.ArchitectureRootsKeepQemuInside PROPERTIES LABELS unit)
