@@ -1,225 +1,135 @@
 #include "x11_names.h"
 
-#include <array>
+#include <algorithm>
 #include <map>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 namespace {
 
-// Index i is opcode i + 1 (1 to 119).
-constexpr std::array<const char*, 119> core_requests = {"CreateWindow",
-                                                        "ChangeWindowAttributes",
-                                                        "GetWindowAttributes",
-                                                        "DestroyWindow",
-                                                        "DestroySubwindows",
-                                                        "ChangeSaveSet",
-                                                        "ReparentWindow",
-                                                        "MapWindow",
-                                                        "MapSubwindows",
-                                                        "UnmapWindow",
-                                                        "UnmapSubwindows",
-                                                        "ConfigureWindow",
-                                                        "CirculateWindow",
-                                                        "GetGeometry",
-                                                        "QueryTree",
-                                                        "InternAtom",
-                                                        "GetAtomName",
-                                                        "ChangeProperty",
-                                                        "DeleteProperty",
-                                                        "GetProperty",
-                                                        "ListProperties",
-                                                        "SetSelectionOwner",
-                                                        "GetSelectionOwner",
-                                                        "ConvertSelection",
-                                                        "SendEvent",
-                                                        "GrabPointer",
-                                                        "UngrabPointer",
-                                                        "GrabButton",
-                                                        "UngrabButton",
-                                                        "ChangeActivePointerGrab",
-                                                        "GrabKeyboard",
-                                                        "UngrabKeyboard",
-                                                        "GrabKey",
-                                                        "UngrabKey",
-                                                        "AllowEvents",
-                                                        "GrabServer",
-                                                        "UngrabServer",
-                                                        "QueryPointer",
-                                                        "GetMotionEvents",
-                                                        "TranslateCoordinates",
-                                                        "WarpPointer",
-                                                        "SetInputFocus",
-                                                        "GetInputFocus",
-                                                        "QueryKeymap",
-                                                        "OpenFont",
-                                                        "CloseFont",
-                                                        "QueryFont",
-                                                        "QueryTextExtents",
-                                                        "ListFonts",
-                                                        "ListFontsWithInfo",
-                                                        "SetFontPath",
-                                                        "GetFontPath",
-                                                        "CreatePixmap",
-                                                        "FreePixmap",
-                                                        "CreateGC",
-                                                        "ChangeGC",
-                                                        "CopyGC",
-                                                        "SetDashes",
-                                                        "SetClipRectangles",
-                                                        "FreeGC",
-                                                        "ClearArea",
-                                                        "CopyArea",
-                                                        "CopyPlane",
-                                                        "PolyPoint",
-                                                        "PolyLine",
-                                                        "PolySegment",
-                                                        "PolyRectangle",
-                                                        "PolyArc",
-                                                        "FillPoly",
-                                                        "PolyFillRectangle",
-                                                        "PolyFillArc",
-                                                        "PutImage",
-                                                        "GetImage",
-                                                        "PolyText8",
-                                                        "PolyText16",
-                                                        "ImageText8",
-                                                        "ImageText16",
-                                                        "CreateColormap",
-                                                        "FreeColormap",
-                                                        "CopyColormapAndFree",
-                                                        "InstallColormap",
-                                                        "UninstallColormap",
-                                                        "ListInstalledColormaps",
-                                                        "AllocColor",
-                                                        "AllocNamedColor",
-                                                        "AllocColorCells",
-                                                        "AllocColorPlanes",
-                                                        "FreeColors",
-                                                        "StoreColors",
-                                                        "StoreNamedColor",
-                                                        "QueryColors",
-                                                        "LookupColor",
-                                                        "CreateCursor",
-                                                        "CreateGlyphCursor",
-                                                        "FreeCursor",
-                                                        "RecolorCursor",
-                                                        "QueryBestSize",
-                                                        "QueryExtension",
-                                                        "ListExtensions",
-                                                        "ChangeKeyboardMapping",
-                                                        "GetKeyboardMapping",
-                                                        "ChangeKeyboardControl",
-                                                        "GetKeyboardControl",
-                                                        "Bell",
-                                                        "ChangePointerControl",
-                                                        "GetPointerControl",
-                                                        "SetScreenSaver",
-                                                        "GetScreenSaver",
-                                                        "ChangeHosts",
-                                                        "ListHosts",
-                                                        "SetAccessControl",
-                                                        "SetCloseDownMode",
-                                                        "KillClient",
-                                                        "RotateProperties",
-                                                        "ForceScreenSaver",
-                                                        "SetPointerMapping",
-                                                        "GetPointerMapping",
-                                                        "SetModifierMapping",
-                                                        "GetModifierMapping"};
+using Key = std::pair<std::string, int>;
 
-// Index i is code i + 2 (2 to 35).
-constexpr std::array<const char*, 34> core_events = {
-    "KeyPress",        "KeyRelease",       "ButtonPress",     "ButtonRelease",    "MotionNotify",     "EnterNotify",
-    "LeaveNotify",     "FocusIn",          "FocusOut",        "KeymapNotify",     "Expose",           "GraphicsExpose",
-    "NoExpose",        "VisibilityNotify", "CreateNotify",    "DestroyNotify",    "UnmapNotify",      "MapNotify",
-    "MapRequest",      "ReparentNotify",   "ConfigureNotify", "ConfigureRequest", "GravityNotify",    "ResizeRequest",
-    "CirculateNotify", "CirculateRequest", "PropertyNotify",  "SelectionClear",   "SelectionRequest", "SelectionNotify",
-    "ColormapNotify",  "ClientMessage",    "MappingNotify",   "GenericEvent"};
-
-// Index i is code i + 1 (1 to 17).
-constexpr std::array<const char*, 17> core_errors = {
-    "BadRequest", "BadValue",    "BadWindow",   "BadPixmap", "BadAtom",          "BadCursor",
-    "BadFont",    "BadMatch",    "BadDrawable", "BadAccess", "BadAlloc",         "BadColor",
-    "BadGC",      "BadIDChoice", "BadName",     "BadLength", "BadImplementation"};
-
-// The requests of the extensions that GLUT, Xlib and Mesa use as the
-// programs start.
-const std::map<std::pair<std::string, int>, std::string>& extension_requests()
+const std::map<Key, const X11Request*>& requests_by_opcode()
 {
-    static const std::map<std::pair<std::string, int>, std::string> names = {
-        {{"GLX", 1}, "Render"},
-        {{"GLX", 3}, "CreateContext"},
-        {{"GLX", 4}, "DestroyContext"},
-        {{"GLX", 5}, "MakeCurrent"},
-        {{"GLX", 6}, "IsDirect"},
-        {{"GLX", 7}, "QueryVersion"},
-        {{"GLX", 11}, "SwapBuffers"},
-        {{"GLX", 14}, "GetVisualConfigs"},
-        {{"GLX", 16}, "VendorPrivate"},
-        {{"GLX", 17}, "VendorPrivateWithReply"},
-        {{"GLX", 18}, "QueryExtensionsString"},
-        {{"GLX", 19}, "QueryServerString"},
-        {{"GLX", 20}, "ClientInfo"},
-        {{"GLX", 21}, "GetFBConfigs"},
-        {{"GLX", 24}, "CreateNewContext"},
-        {{"GLX", 25}, "QueryContext"},
-        {{"GLX", 26}, "MakeContextCurrent"},
-        {{"GLX", 29}, "GetDrawableAttributes"},
-        {{"GLX", 31}, "CreateWindow"},
-        {{"GLX", 32}, "DeleteWindow"},
-        {{"GLX", 33}, "SetClientInfoARB"},
-        {{"GLX", 34}, "CreateContextAttribsARB"},
-        {{"GLX", 35}, "SetClientInfo2ARB"},
-        {{"XInputExtension", 1}, "GetExtensionVersion"},
-        {{"XInputExtension", 2}, "ListInputDevices"},
-        {{"XInputExtension", 3}, "OpenDevice"},
-        {{"XInputExtension", 46}, "XISelectEvents"},
-        {{"XInputExtension", 47}, "XIQueryVersion"},
-        {{"XInputExtension", 48}, "XIQueryDevice"},
-        {{"MIT-SHM", 0}, "QueryVersion"},
-        {{"MIT-SHM", 1}, "Attach"},
-        {{"MIT-SHM", 2}, "Detach"},
-        {{"MIT-SHM", 3}, "PutImage"},
-        {{"MIT-SHM", 6}, "AttachFd"},
-        {{"BIG-REQUESTS", 0}, "Enable"},
-        {{"XFIXES", 0}, "QueryVersion"},
-        {{"RANDR", 0}, "QueryVersion"},
-        {{"XKEYBOARD", 0}, "UseExtension"},
-        {{"DRI3", 0}, "QueryVersion"},
-        {{"Present", 0}, "QueryVersion"},
-        {{"XFree86-VidModeExtension", 0}, "QueryVersion"},
+    static const std::map<Key, const X11Request*> requests = [] {
+        std::map<Key, const X11Request*> found;
+        for (const X11Request& request : x11_requests()) {
+            found.emplace(Key{request.extension, request.opcode}, &request);
+        }
+        return found;
+    }();
+    return requests;
+}
+
+// Events' or errors' names by extension, number and whether the number is
+// a GenericEvent's type.
+using Codes = std::map<std::tuple<std::string, int, bool>, std::string>;
+
+Codes codes_by_number(const std::vector<X11Code>& codes)
+{
+    Codes found;
+    for (const X11Code& code : codes) {
+        found.emplace(std::make_tuple(std::string(code.extension), code.number, code.generic), code.name);
+    }
+    return found;
+}
+
+const Codes& events()
+{
+    static const Codes codes = codes_by_number(x11_events());
+    return codes;
+}
+
+const Codes& errors()
+{
+    static const Codes codes = codes_by_number(x11_errors());
+    return codes;
+}
+
+const std::string* code_name(const Codes& codes, const std::string& extension, int number, bool generic)
+{
+    const auto found = codes.find({extension, number, generic});
+    return found != codes.end() ? &found->second : nullptr;
+}
+
+// The core's names as Xlib spells them, where xcb-proto spells them
+// otherwise: the names the framing has always given.
+const std::string& xlib_spelling(const std::string& name)
+{
+    static const std::map<std::string, std::string> xlib = {
+        {"GraphicsExposure", "GraphicsExpose"},
+        {"NoExposure", "NoExpose"},
+        {"GeGeneric", "GenericEvent"},
+        {"Colormap", "Color"},
+        {"GContext", "GC"},
     };
-    return names;
+    const auto found = xlib.find(name);
+    return found != xlib.end() ? found->second : name;
+}
+
+std::string extension_code(const std::string& extension, const std::string* name, int number)
+{
+    return extension + "." + (name != nullptr ? *name : std::to_string(number));
 }
 
 } // namespace
 
+const X11Request* find_request(const std::string& extension, int opcode)
+{
+    const auto found = requests_by_opcode().find({extension, opcode});
+    return found != requests_by_opcode().end() ? found->second : nullptr;
+}
+
+const X11Field* find_reply_field(const X11Request& request, unsigned offset)
+{
+    const auto found = std::find_if(request.reply_fields.begin(), request.reply_fields.end(),
+                                    [offset](const X11Field& field) { return field.offset == offset; });
+    return found != request.reply_fields.end() ? &*found : nullptr;
+}
+
 std::string core_request_name(int opcode)
 {
-    if (opcode >= 1 && opcode <= static_cast<int>(core_requests.size())) {
-        return core_requests.at(static_cast<std::size_t>(opcode - 1));
-    }
-    return opcode == 127 ? "NoOperation" : "request " + std::to_string(opcode);
+    const X11Request* request = find_request("", opcode);
+    return request != nullptr ? request->name : "request " + std::to_string(opcode);
 }
 
 std::string extension_request_name(const std::string& extension, int minor)
 {
-    const auto found = extension_requests().find({extension, minor});
-    return extension + "." + (found != extension_requests().end() ? found->second : std::to_string(minor));
+    const X11Request* request = find_request(extension, minor);
+    return extension + "." + (request != nullptr ? request->name : std::to_string(minor));
 }
 
 std::string core_event_name(int code)
 {
-    if (code >= 2 && code < 2 + static_cast<int>(core_events.size())) {
-        return core_events.at(static_cast<std::size_t>(code - 2));
-    }
-    return "event " + std::to_string(code);
+    const std::string* name = code_name(events(), "", code, false);
+    return name != nullptr ? xlib_spelling(*name) : "event " + std::to_string(code);
 }
 
 std::string core_error_name(int code)
 {
-    if (code >= 1 && code <= static_cast<int>(core_errors.size())) {
-        return core_errors.at(static_cast<std::size_t>(code - 1));
+    const std::string* name = code_name(errors(), "", code, false);
+    // xcb-proto names them without the "Bad" of X11's names.
+    return name != nullptr ? "Bad" + xlib_spelling(*name) : "error " + std::to_string(code);
+}
+
+std::string extension_event_name(const std::string& extension, int offset, int second_byte)
+{
+    // XKB's events all come with its first event code; their type is in
+    // the second byte, where xcb-proto numbers them.
+    if (extension == "XKEYBOARD") {
+        const std::string* name = offset == 0 ? code_name(events(), extension, second_byte, false) : nullptr;
+        return extension_code(extension, name, offset);
     }
-    return "error " + std::to_string(code);
+    return extension_code(extension, code_name(events(), extension, offset, false), offset);
+}
+
+std::string generic_event_name(const std::string& extension, int event_type)
+{
+    return extension_code(extension, code_name(events(), extension, event_type, true), event_type);
+}
+
+std::string extension_error_name(const std::string& extension, int offset)
+{
+    return extension_code(extension, code_name(errors(), extension, offset, false), offset);
 }
