@@ -105,7 +105,7 @@ ensure_cross_floors() {
             build_dep() { apt-get build-dep -q -y --no-install-recommends -a "$arch" "/src/halvorinde-$version"; }
             build_dep || { apt-get update -q && build_dep; }
             apt-get install -q -y --no-install-recommends "crossbuild-essential-$arch" \
-                "libx11-dev:$arch" "libpng-dev:$arch" "libxtst-dev:$arch"
+                "libx11-dev:$arch" "libpng-dev:$arch" "libxtst-dev:$arch" xcb-proto
             mkdir -p /build/src
             tar -C "/src/halvorinde-$version" --exclude=./build --exclude=./.git -cf - . | tar -C /build/src -xf -
             cd /build/src

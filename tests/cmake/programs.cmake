@@ -23,8 +23,8 @@ add_executable(halvorinde_tests
     viewer_fixture.cpp
     window_test.cpp
 )
-target_link_libraries(halvorinde_tests PRIVATE halvorinde_environments halvorinde_window OpenGL::GL OpenGL::GLX GTest::gtest_main
-                      halvorinde_options)
+target_link_libraries(halvorinde_tests PRIVATE halvorinde_environments halvorinde_x11wire halvorinde_window OpenGL::GL
+                      OpenGL::GLX GTest::gtest_main halvorinde_options)
 target_compile_definitions(halvorinde_tests PRIVATE
     HALVORINDE_VIEWER_PATH="$<TARGET_FILE:Halvorinde>"
     HALVORINDE_PROBE_PATH="$<TARGET_FILE:HalvorindeProbe>"

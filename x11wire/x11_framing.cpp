@@ -2,38 +2,41 @@
 
 #include "x11_names.h"
 
+#include <utility>
+
 namespace {
 
 constexpr int query_extension = 98;
-constexpr int generic_event = 35;
 
 std::size_t padded(std::size_t length)
 {
     return (length + 3) / 4 * 4;
 }
 
-// The name of the extension whose codes start at the largest base not
-// above `code`, and the code's offset from it; empty when none does.
-std::string extension_code_name(const std::map<int, std::string>& bases, int code)
+// The extension whose codes start at the largest base not above `code`,
+// and the code's offset from it; none when no extension's does.
+std::optional<std::pair<std::string, int>> extension_code(const std::map<int, std::string>& bases, int code)
 {
     auto above = bases.upper_bound(code);
     if (above == bases.begin()) {
-        return {};
+        return std::nullopt;
     }
     --above;
-    return above->second + "." + std::to_string(code - above->first);
+    return std::make_pair(above->second, code - above->first);
 }
 
 Request describe_request(const X11Framing& framing, const std::uint8_t* request)
 {
-    if (request[0] < 128) {
-        return {core_request_name(request[0]), request[0], 0};
+    if (request[0] < first_extension_opcode) {
+        return {core_request_name(request[0]), request[0], 0, find_request("", request[0])};
     }
     const auto extension = framing.extensions.find(request[0]);
     if (extension == framing.extensions.end()) {
-        return {"extension " + std::to_string(request[0]) + "." + std::to_string(request[1]), request[0], request[1]};
+        return {"extension " + std::to_string(request[0]) + "." + std::to_string(request[1]), request[0], request[1],
+                nullptr};
     }
-    return {extension_request_name(extension->second, request[1]), request[0], request[1]};
+    return {extension_request_name(extension->second, request[1]), request[0], request[1],
+            find_request(extension->second, request[1])};
 }
 
 // The length of the request at `bytes`, once its header is there: its
@@ -91,7 +94,7 @@ void learn_extension(X11Framing& framing, const std::uint8_t* reply)
 Request answered_request(const X11Framing& framing, std::uint16_t sequence)
 {
     const auto found = framing.requests.find(sequence);
-    return found != framing.requests.end() ? found->second : Request{"an unknown request", 0, 0};
+    return found != framing.requests.end() ? found->second : Request{"an unknown request", 0, 0, nullptr};
 }
 
 } // namespace
@@ -158,7 +161,7 @@ std::optional<std::size_t> server_message_length(const X11Framing& framing, cons
     if (count < 32) {
         return std::nullopt;
     }
-    if (bytes[0] == 1 || (bytes[0] & 0x7f) == generic_event) {
+    if (bytes[0] == 1 || (bytes[0] & 0x7f) == generic_event_code) {
         return 32 + 4 * static_cast<std::size_t>(read_card(framing, bytes + 4, 4));
     }
     return 32;
@@ -179,8 +182,10 @@ ServerMessage take_server_message(X11Framing& framing, const std::uint8_t* bytes
     if (bytes[0] == 0) {
         message.kind = MessageKind::error;
         message.request = answered_request(framing, message.sequence);
-        const std::string extension = extension_code_name(framing.extension_errors, bytes[1]);
-        const std::string error = bytes[1] <= 17 || extension.empty() ? core_error_name(bytes[1]) : extension;
+        const auto extension = extension_code(framing.extension_errors, bytes[1]);
+        const std::string error = bytes[1] <= last_core_error || !extension
+                                      ? core_error_name(bytes[1])
+                                      : extension_error_name(extension->first, extension->second);
         message.name = "error " + error + " on " + message.request.name;
     } else if (bytes[0] == 1) {
         message.kind = MessageKind::reply;
@@ -189,15 +194,19 @@ ServerMessage take_server_message(X11Framing& framing, const std::uint8_t* bytes
         if (message.request.major == query_extension) {
             learn_extension(framing, bytes);
         }
-    } else if (code == generic_event) {
+    } else if (code == generic_event_code) {
         message.kind = MessageKind::event;
         const auto extension = framing.extensions.find(bytes[1]);
-        const std::string name = extension != framing.extensions.end() ? extension->second : std::to_string(bytes[1]);
-        message.name = "event " + name + "." + std::to_string(read_card(framing, bytes + 8, 2));
+        const int event_type = static_cast<int>(read_card(framing, bytes + 8, 2));
+        message.name = "event " + (extension != framing.extensions.end()
+                                       ? generic_event_name(extension->second, event_type)
+                                       : std::to_string(bytes[1]) + "." + std::to_string(event_type));
     } else {
         message.kind = MessageKind::event;
-        const std::string extension = extension_code_name(framing.extension_events, code);
-        message.name = "event " + (code < 64 || extension.empty() ? core_event_name(code) : extension);
+        const auto extension = extension_code(framing.extension_events, code);
+        message.name = "event " + (code < first_extension_event || !extension
+                                       ? core_event_name(code)
+                                       : extension_event_name(extension->first, extension->second, bytes[1]));
     }
     return message;
 }

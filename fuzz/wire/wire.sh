@@ -1,10 +1,10 @@
 # shellcheck shell=bash
 # The wire side of scripts/fuzz: both programs started on a proxy to a
 # private Xvfb that breaks one message of the server's per run
-# (tools/wire_fuzz.cpp), in the same namespaces as the command-line
+# (wire_fuzz.cpp), in the same namespaces as the command-line
 # campaign. The programs are built with the sanitizers, reading no
 # arguments, and the viewer's event loop ends after its first frames
-# (fuzz/), so that every run ends by itself.
+# (fuzz/cli/), so that every run ends by itself.
 #   scripts/fuzz --wire [--minutes N] [--seed S]   a campaign
 #   scripts/fuzz --wire --replay NAME MESSAGE OCCURRENCE HOW AT WIDTH VALUE
 # Sourced by scripts/fuzz, after scripts/lib/setup.sh.
@@ -28,7 +28,7 @@ build_wire_targets() {
 wire_tool() {
     ip link set lo up
     mount -t proc proc /proc
-    "$wire_out/tools/halvorinde-wire-fuzz" "$@"
+    "$wire_out/fuzz/wire/halvorinde-wire-fuzz" "$@"
 }
 
 wire_programs() {

@@ -1,5 +1,7 @@
 #include "wire_mutation.h"
 
+#include "x11_names.h"
+
 #include <algorithm>
 #include <array>
 #include <map>
@@ -35,26 +37,19 @@ const Fields& setup_fields()
     return fields;
 }
 
-const Fields& reply_fields(const std::string& request)
+// A reply's own field at `offset`, where the table has one at a fixed
+// place: xcb-proto's name with hyphens ("border-width"); empty otherwise.
+std::string reply_field(const ServerMessage& message, std::size_t offset)
 {
-    static const std::map<std::string, Fields> fields = {
-        {"GetGeometry",
-         {{1, "depth"}, {8, "root"}, {12, "x"}, {14, "y"}, {16, "width"}, {18, "height"}, {20, "border-width"}}},
-        {"QueryExtension", {{8, "present"}, {9, "major-opcode"}, {10, "first-event"}, {11, "first-error"}}},
-        {"GLX.QueryVersion", {{8, "major-version"}, {12, "minor-version"}}},
-        {"GLX.QueryServerString", {{12, "string-length"}}},
-        {"GLX.GetFBConfigs", {{8, "num-FBConfigs"}, {12, "num-properties"}}},
-        {"GLX.GetVisualConfigs", {{8, "num-visuals"}, {12, "num-properties"}}},
-        {"GLX.GetDrawableAttributes", {{8, "num-attributes"}}},
-        {"InternAtom", {{8, "atom"}}},
-        {"GetProperty", {{1, "format"}, {8, "type"}, {12, "bytes-after"}, {16, "value-length"}}},
-        {"GetInputFocus", {{1, "revert-to"}, {8, "focus"}}},
-        {"XInputExtension.GetExtensionVersion", {{8, "major-version"}, {10, "minor-version"}, {12, "present"}}},
-    };
-    const auto open = request.find('(');
-    const auto found = fields.find(request.substr(0, open));
-    static const Fields none;
-    return found != fields.end() ? found->second : none;
+    const X11Field* field = message.request.known != nullptr
+                                ? find_reply_field(*message.request.known, static_cast<unsigned>(offset))
+                                : nullptr;
+    if (field == nullptr) {
+        return {};
+    }
+    std::string name = field->name;
+    std::replace(name.begin(), name.end(), '_', '-');
+    return name;
 }
 
 const Fields& header_fields(MessageKind kind)
@@ -145,12 +140,10 @@ std::string field_name(const ServerMessage& message, const std::vector<std::uint
             return format;
         }
         fields = &setup_fields();
-    } else if (message.kind == MessageKind::reply && offset >= 8) {
-        fields = &reply_fields(message.request.name);
-    } else if (message.kind == MessageKind::reply && offset == 1) {
-        const auto& own = reply_fields(message.request.name);
-        if (own.count(1) != 0) {
-            fields = &own;
+    } else if (message.kind == MessageKind::reply && (offset == 1 || offset >= 8)) {
+        std::string own = reply_field(message, offset);
+        if (!own.empty()) {
+            return own;
         }
     }
     const auto found = fields->find(offset);
@@ -192,7 +185,7 @@ MessageBreak random_break(std::mt19937& random, const ProxyLog& clean)
         breakage.at = below(message.length);
     } else if (choice < 97) {
         breakage.how = Breakage::error_instead;
-        breakage.value = static_cast<std::uint32_t>(1 + below(17));
+        breakage.value = static_cast<std::uint32_t>(1 + below(last_core_error));
     } else {
         breakage.how = Breakage::hold_at;
         breakage.at = below(message.length);

@@ -4,6 +4,8 @@
 // opcodes, learnt from the replies to QueryExtension.
 #pragma once
 
+#include "x11_protocol.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -18,6 +20,7 @@ struct Request {
     std::string name; // "GetGeometry", "GLX.QueryServerString", "QueryExtension(MIT-SHM)"
     int major = 0;
     int minor = 0;
+    const X11Request* known = nullptr; // the table's entry, where it has one
 };
 
 // A complete message from the server.
@@ -26,7 +29,7 @@ struct ServerMessage {
     std::size_t length = 0;
     // What it is, for people and for picking it: "setup", "reply GetGeometry",
     // "reply GLX.QueryServerString", "error BadWindow on MapWindow",
-    // "event Expose", "event XInputExtension.13".
+    // "event Expose", "event XInputExtension.RawMotion".
     std::string name;
     // For replies and errors, the request they answer; empty for others.
     Request request;
