@@ -43,7 +43,7 @@ ensure_test_root() {
     dir="$root/build/test-roots/$release/$arch"
     [[ -f $deb ]] || { echo "No package at $deb" >&2; return 1; }
     deb="$(realpath "$deb")"
-    wanted="$source $arch ${test_root_packages[*]} $(sha256sum "$deb" | cut -d' ' -f1) $dir $(test_root_recipe)"
+    wanted="$source $arch ${test_root_packages[*]} $(sha256sum "$deb" | cut -d' ' -f1) $dir $(test_root_recipe "$root")"
     if [[ -d $dir && "$(cat "$dir.made-of" 2>/dev/null)" == "$wanted" ]]; then
         echo "$dir"
         return 0
@@ -60,9 +60,9 @@ ensure_test_root() {
     # apt resolves the package's Depends from the mirror, so the test shows
     # that the line is enough. mmdebstrap wants a .deb given by path both
     # here and, at the same path, inside the root, where apt reads it: the
-    # setup hook puts a copy there, taken away after.
-    "${as_root[@]}" mmdebstrap --quiet --mode=root --variant=extract --arch="$arch" \
-        --setup-hook="mkdir -p \"\$1${deb%/*}\" && cp '$deb' \"\$1$deb\"" \
+    # setup hook (hooks/package-inside) puts a copy there, taken away after.
+    "${as_root[@]}" env HALVORINDE_DEB="$deb" mmdebstrap --quiet --mode=root --variant=extract --arch="$arch" \
+        --hook-dir="$root/scripts/lib/hooks/package-inside" \
         --include="$deb" --include="$(IFS=,; echo "${test_root_packages[*]}")" \
         "$release" "$dir.new" "$line" >&2 || return 1
     [[ $EUID -eq 0 ]] || sudo chown -R "$(id -u):$(id -g)" "$dir.new" || return 1
@@ -77,10 +77,11 @@ ensure_test_root() {
     echo "$dir"
 }
 
-# test_root_recipe: a digest of how a test root is made, so that a root made
-# by an older recipe is made again.
+# test_root_recipe ROOT: a digest of how a test root is made (these functions
+# and the hook), so that a root made by an older recipe is made again.
 test_root_recipe() {
-    declare -f ensure_test_root make_root_runnable | sha256sum | cut -c1-16
+    { declare -f ensure_test_root make_root_runnable && cat "$1"/scripts/lib/hooks/package-inside/*; } |
+        sha256sum | cut -c1-16
 }
 
 # make_root_runnable DIR: what qemu -L DIR needs of a root that was only
