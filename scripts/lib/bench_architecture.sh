@@ -51,13 +51,13 @@ current_arch_package() {
     fi
     echo "== $arch's package (scripts/package --arch $arch)" >&2
     rm -f "$stamp"
-    package_architectures "$root" "$arch"
-    # shellcheck disable=SC2154 # package_architectures (architectures.sh) fills them
-    if [[ ${#arch_packages[@]} -ne 1 ]]; then
-        printf '%s\n' "${arch_unserved[@]}" "${arch_failed[@]}" >&2
+    local result kind
+    result="$(package_architectures "$root" "$arch")" || return 1
+    IFS=$'\t' read -r kind _ deb <<<"$result"
+    if [[ $kind != built ]]; then
+        report_architectures <<<"$result" || true
         return 1
     fi
-    deb="${arch_packages[0]#*=}"
     [[ -z $sources ]] || echo "$sources $(sha256sum <"$deb")" >"$stamp"
     echo "$deb"
 }

@@ -37,16 +37,14 @@ test_packages=(git libgtest-dev binutils clang-format clang-tidy cppcheck shellc
 # ensure_packages [--allow-unavailable] PACKAGE...: installs those of
 # PACKAGE... that are missing. A package that this release's archive does not
 # carry is named, with the release, in one line; then ensure_packages fails,
-# or with --allow-unavailable installs the others and leaves the ones it could
-# not have in unavailable_packages, for a caller that can do without them.
-unavailable_packages=()
+# or with --allow-unavailable installs the others and prints the ones it
+# could not have, one a line, for a caller that can do without them.
 ensure_packages() {
     local allow_unavailable=false
     if [[ ${1:-} == --allow-unavailable ]]; then
         allow_unavailable=true
         shift
     fi
-    unavailable_packages=()
     if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
         echo "This script installs its dependencies with apt-get (Debian or Ubuntu)." >&2
         echo "On this system, install these packages (or their equivalents) yourself: $*" >&2
@@ -77,18 +75,19 @@ ensure_packages() {
     fi
     # Asked before installing, so that one package the release lacks does
     # not keep all the others out.
-    local available=() policy
+    local available=() unavailable=() policy
     for package in "${missing[@]}"; do
         policy="$(apt-cache policy "$package" 2>/dev/null)" || policy=""
         if [[ $policy =~ Candidate:\ [^\(] ]]; then
             available+=("$package")
         else
-            unavailable_packages+=("$package")
+            unavailable+=("$package")
         fi
     done
-    if [[ ${#unavailable_packages[@]} -gt 0 ]]; then
-        echo "Not available in $(release_name): ${unavailable_packages[*]}" >&2
+    if [[ ${#unavailable[@]} -gt 0 ]]; then
+        echo "Not available in $(release_name): ${unavailable[*]}" >&2
         $allow_unavailable || exit 1
+        printf '%s\n' "${unavailable[@]}"
     fi
     [[ ${#available[@]} -eq 0 ]] && return 0
     echo "Installing: ${available[*]}" >&2

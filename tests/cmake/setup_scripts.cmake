@@ -9,7 +9,8 @@ add_test(NAME Setup.MirrorAndReleaseSources
 add_test(NAME Setup.ReleaseArchitecturesAndMissingPackages
          COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian_build_test.sh ${PROJECT_SOURCE_DIR}/scripts/lib)
 
-# The other architectures' roots: what qemu -L looks up stays inside them.
+# The other architectures' roots: what qemu -L looks up stays inside them;
+# and what the scripts say became of each architecture's build and root.
 add_test(NAME Setup.ArchitectureRootsKeepQemuInside
          COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/setup/architectures_test.sh
                  ${PROJECT_SOURCE_DIR}/scripts/lib/setup.sh ${PROJECT_SOURCE_DIR}/scripts/lib/architectures.sh)
