@@ -91,17 +91,11 @@ source_line="$(root_source_line "$mirror" "$suite" "$work")"
 propagation=private
 unshare --mount --propagation private true 2>/dev/null || propagation=unchanged
 
-# As a new user's shell would have it, without this run's environment.
-# shellcheck disable=SC2016 # mmdebstrap's hook gets the root as \$1
-build_in_root='chroot "$1" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-    bash /src/tests/by_hand_build.sh --in-root'
-
 echo "== A fresh $suite root with $packages"
 # The null target: mmdebstrap builds the root in a directory of its own
-# under TMPDIR, runs the hooks in it and removes it.
-# shellcheck disable=SC2016 # the hooks' \$1 is mmdebstrap's, the root
-TMPDIR="$work" unshare --mount --propagation "$propagation" --pid --fork --kill-child \
+# under TMPDIR, runs the hooks in it and removes it. The customize hook
+# (tests/hooks/by_hand_build) brings the sources in and runs the build.
+TMPDIR="$work" HALVORINDE_SOURCES_TAR="$work/sources.tar" \
+    unshare --mount --propagation "$propagation" --pid --fork --kill-child \
     mmdebstrap --quiet --variant=minbase --include="$packages" \
-    --customize-hook='mkdir "$1/src"' --customize-hook="tar-in $work/sources.tar /src" \
-    --customize-hook="$build_in_root" \
-    "$suite" /dev/null "$source_line"
+    --hook-dir="$source_dir/tests/hooks/by_hand_build" "$suite" /dev/null "$source_line"

@@ -43,7 +43,7 @@ ensure_test_root() {
     dir="$root/build/test-roots/$release/$arch"
     [[ -f $deb ]] || { echo "No package at $deb" >&2; return 1; }
     deb="$(realpath "$deb")"
-    wanted="$source $arch ${test_root_packages[*]} $(sha256sum "$deb" | cut -d' ' -f1) $dir $(test_root_recipe)"
+    wanted="$source $arch ${test_root_packages[*]} $(sha256sum "$deb" | cut -d' ' -f1) $dir $(test_root_recipe "$root")"
     if [[ -d $dir && "$(cat "$dir.made-of" 2>/dev/null)" == "$wanted" ]]; then
         echo "$dir"
         return 0
@@ -60,9 +60,9 @@ ensure_test_root() {
     # apt resolves the package's Depends from the mirror, so the test shows
     # that the line is enough. mmdebstrap wants a .deb given by path both
     # here and, at the same path, inside the root, where apt reads it: the
-    # setup hook puts a copy there, taken away after.
-    "${as_root[@]}" mmdebstrap --quiet --mode=root --variant=extract --arch="$arch" \
-        --setup-hook="mkdir -p \"\$1${deb%/*}\" && cp '$deb' \"\$1$deb\"" \
+    # setup hook (hooks/package-inside) puts a copy there, taken away after.
+    "${as_root[@]}" env HALVORINDE_DEB="$deb" mmdebstrap --quiet --mode=root --variant=extract --arch="$arch" \
+        --hook-dir="$root/scripts/lib/hooks/package-inside" \
         --include="$deb" --include="$(IFS=,; echo "${test_root_packages[*]}")" \
         "$release" "$dir.new" "$line" >&2 || return 1
     [[ $EUID -eq 0 ]] || sudo chown -R "$(id -u):$(id -g)" "$dir.new" || return 1
@@ -77,10 +77,11 @@ ensure_test_root() {
     echo "$dir"
 }
 
-# test_root_recipe: a digest of how a test root is made, so that a root made
-# by an older recipe is made again.
+# test_root_recipe ROOT: a digest of how a test root is made (these functions
+# and the hook), so that a root made by an older recipe is made again.
 test_root_recipe() {
-    declare -f ensure_test_root make_root_runnable | sha256sum | cut -c1-16
+    { declare -f ensure_test_root make_root_runnable && cat "$1"/scripts/lib/hooks/package-inside/*; } |
+        sha256sum | cut -c1-16
 }
 
 # make_root_runnable DIR: what qemu -L DIR needs of a root that was only
@@ -113,15 +114,13 @@ make_root_runnable() {
 # package_architectures ROOT ARCH...: each architecture's package made by
 # scripts/package --arch ARCH (or HALVORINDE_PACKAGE_COMMAND, which takes the
 # same arguments and answers alike), a few at once, each with its log in
-# ROOT/build/architectures/ARCH.log. Fills arch_packages with ARCH=DEB for
-# each one built, arch_unserved with the one "Not built: ..." line scripts/package gave for each
-# architecture that the mirror cannot serve (status 77), and arch_failed with
-# the others. The builds' own output goes to stderr as each one ends.
-arch_packages=()
-arch_unserved=()
-arch_failed=()
+# ROOT/build/architectures/ARCH.log. Prints a line for each ARCH, in their
+# order, its fields between tabs: "built ARCH DEB" with the package's path;
+# "unserved ARCH LINE" with the one "Not built: ..." line scripts/package
+# gave for an architecture that the mirror cannot serve (status 77); or
+# "failed ARCH WHY". The builds' own output goes to stderr as each one ends.
 package_architectures() {
-    local root="$1" arch running=0 at_once status line
+    local root="$1" arch running=0 at_once status
     shift
     local package_command=("${HALVORINDE_PACKAGE_COMMAND:-$root/scripts/package}")
     local logs="$root/build/architectures"
@@ -143,44 +142,71 @@ package_architectures() {
         running=$((running + 1))
     done
     wait
-    arch_packages=()
-    arch_unserved=()
-    arch_failed=()
     for arch in "$@"; do
         status="$(cat "$logs/$arch.status")"
         if [[ $status -eq 0 && "$(wc -l <"$logs/$arch.deb")" -eq 1 && -f "$(cat "$logs/$arch.deb")" ]]; then
-            arch_packages+=("$arch=$(cat "$logs/$arch.deb")")
+            printf 'built\t%s\t%s\n' "$arch" "$(cat "$logs/$arch.deb")"
         elif [[ $status -eq 77 && "$(grep -c '^Not built: ' "$logs/$arch.log")" -eq 1 ]]; then
-            arch_unserved+=("$(grep '^Not built: ' "$logs/$arch.log")")
+            printf 'unserved\t%s\t%s\n' "$arch" "$(grep '^Not built: ' "$logs/$arch.log")"
         else
             sed "s/^/$arch: /" "$logs/$arch.log" >&2
             if [[ $status -eq 77 ]]; then
-                line="$arch: scripts/package --arch $arch exited 77 without saying in one line what the mirror lacks"
+                printf 'failed\t%s\t%s\n' "$arch" \
+                    "scripts/package --arch $arch exited 77 without saying in one line what the mirror lacks"
             else
-                line="$arch: scripts/package --arch $arch exited $status (see build/architectures/$arch.log)"
+                printf 'failed\t%s\t%s\n' "$arch" \
+                    "scripts/package --arch $arch exited $status (see build/architectures/$arch.log)"
             fi
-            arch_failed+=("$line")
         fi
     done
 }
 
-# make_test_roots ROOT: a test root for each package of arch_packages, and
-# in arch_test_options the cmake options that give the test build both; an
-# architecture whose root cannot be made goes to arch_failed instead.
-arch_test_options=()
+# make_test_roots ROOT: package_architectures' lines, read on stdin, printed
+# again with each "built ARCH DEB" made "ready ARCH DEB DIR": DIR its test
+# root (ensure_test_root); or, when that root cannot be made, "failed ARCH
+# its test root could not be made".
 make_test_roots() {
-    local root="$1" entry arch dir packages="" roots="" kept=()
-    for entry in "${arch_packages[@]}"; do
-        arch="${entry%%=*}"
-        if dir="$(ensure_test_root "$root" "$arch" "${entry#*=}")"; then
-            kept+=("$entry")
-            packages+="${packages:+;}$entry"
-            roots+="${roots:+;}$arch=$dir"
+    local root="$1" line kind arch deb dir
+    while IFS= read -r line; do
+        IFS=$'\t' read -r kind arch deb <<<"$line"
+        if [[ $kind != built ]]; then
+            echo "$line"
+        elif dir="$(ensure_test_root "$root" "$arch" "$deb" </dev/null)"; then
+            printf 'ready\t%s\t%s\t%s\n' "$arch" "$deb" "$dir"
         else
-            arch_failed+=("$arch: its test root could not be made")
+            printf 'failed\t%s\t%s\n' "$arch" "its test root could not be made"
         fi
     done
-    arch_packages=("${kept[@]}")
-    # shellcheck disable=SC2034 # read by the scripts that source this
-    arch_test_options=("-DHALVORINDE_ARCH_PACKAGES=$packages" "-DHALVORINDE_ARCH_ROOTS=$roots")
+}
+
+# arch_test_options: the cmake options that give the test build the package
+# and the test root of each "ready" line of make_test_roots, read on stdin,
+# one a line.
+arch_test_options() {
+    local kind arch deb dir packages="" roots=""
+    while IFS=$'\t' read -r kind arch deb dir; do
+        [[ $kind == ready ]] || continue
+        packages+="${packages:+;}$arch=$deb"
+        roots+="${roots:+;}$arch=$dir"
+    done
+    echo "-DHALVORINDE_ARCH_PACKAGES=$packages"
+    echo "-DHALVORINDE_ARCH_ROOTS=$roots"
+}
+
+# report_architectures: says on stderr, for the lines of package_architectures
+# or make_test_roots read on stdin, which architecture the mirror cannot
+# serve ("Not served: ...") and which failed ("Failed: ARCH: WHY"); fails when
+# any did.
+report_architectures() {
+    local kind arch rest status=0
+    while IFS=$'\t' read -r kind arch rest; do
+        case $kind in
+        unserved) echo "Not served: $rest" >&2 ;;
+        failed)
+            echo "Failed: $arch: $rest" >&2
+            status=1
+            ;;
+        esac
+    done
+    return "$status"
 }

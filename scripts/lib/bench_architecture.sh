@@ -51,13 +51,13 @@ current_arch_package() {
     fi
     echo "== $arch's package (scripts/package --arch $arch)" >&2
     rm -f "$stamp"
-    package_architectures "$root" "$arch"
-    # shellcheck disable=SC2154 # package_architectures (architectures.sh) fills them
-    if [[ ${#arch_packages[@]} -ne 1 ]]; then
-        printf '%s\n' "${arch_unserved[@]}" "${arch_failed[@]}" >&2
+    local result kind
+    result="$(package_architectures "$root" "$arch")" || return 1
+    IFS=$'\t' read -r kind _ deb <<<"$result"
+    if [[ $kind != built ]]; then
+        report_architectures <<<"$result" || true
         return 1
     fi
-    deb="${arch_packages[0]#*=}"
     [[ -z $sources ]] || echo "$sources $(sha256sum <"$deb")" >"$stamp"
     echo "$deb"
 }
@@ -74,10 +74,10 @@ floor_sources() {
 # with ARCH added to that root's dpkg only, Debian's cross compiler
 # (crossbuild-essential-ARCH) and ARCH's -dev packages, configured by
 # dh_auto_configure with the dpkg-buildflags of ARCH and debian/rules's
-# DEB_BUILD_MAINT_OPTIONS, and stripped as dh_strip strips. Kept in
-# ROOT/build/bench-floors/RELEASE/ARCH and built again only when the
-# mirror's line or the floors' sources change; the root goes after the
-# build. Prints the folder.
+# DEB_BUILD_MAINT_OPTIONS, and stripped as dh_strip strips
+# (root/build-floors.sh). Kept in ROOT/build/bench-floors/RELEASE/ARCH and
+# built again only when the mirror's line or the floors' sources change; the
+# root goes after the build. Prints the folder.
 ensure_cross_floors() {
     local root="$1" arch="$2" source release dir wanted chroot options version status=0
     source="$(debian_source)" || return 1
@@ -95,32 +95,9 @@ ensure_cross_floors() {
     chroot="$root/build/package/$release/floor-root-$arch"
     rm -rf "$dir" "$dir.made-of"
     make_fresh_root "$root" "$chroot" buildd || return 1
-    # The sources come in read-only with the work tree's build folder; the
-    # build takes a copy without it.
-    # shellcheck disable=SC2016 # expanded by the bash inside the root
     in_debian_root "$root" "$chroot" dpkg --add-architecture "$arch" &&
-        in_debian_root "$root" "$chroot" bash -euo pipefail -c '
-            version="$1" arch="$2" jobs="$3" options="$4"
-            apt-get update -q
-            build_dep() { apt-get build-dep -q -y --no-install-recommends -a "$arch" "/src/halvorinde-$version"; }
-            build_dep || { apt-get update -q && build_dep; }
-            apt-get install -q -y --no-install-recommends "crossbuild-essential-$arch" \
-                "libx11-dev:$arch" "libpng-dev:$arch" "libxtst-dev:$arch" xcb-proto
-            mkdir -p /build/src
-            tar -C "/src/halvorinde-$version" --exclude=./build --exclude=./.git -cf - . | tar -C /build/src -xf -
-            cd /build/src
-            export DEB_BUILD_MAINT_OPTIONS="$options" DEB_BUILD_OPTIONS="parallel=$jobs nocheck"
-            dpkg-architecture -a "$arch" -c dh_auto_configure --buildsystem=cmake --builddirectory=/build/floors \
-                -- -DHALVORINDE_INSTALL_DOCS=OFF -DHALVORINDE_TOOLS=ON
-            dpkg-architecture -a "$arch" -c dh_auto_build --buildsystem=cmake --builddirectory=/build/floors \
-                -- halvorinde-floor-viewer halvorinde-floor-probe
-            strip="$(dpkg-architecture -a "$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)-strip"
-            rm -rf "/out/floors-$arch" && mkdir "/out/floors-$arch"
-            for program in halvorinde-floor-viewer halvorinde-floor-probe; do
-                "$strip" --remove-section=.comment --remove-section=.note -o "/out/floors-$arch/$program" \
-                    "/build/floors/bench/$program"
-            done
-        ' bash "$version" "$arch" "$(job_count)" "$options" >&2 || status=$?
+        in_debian_root "$root" "$chroot" bash "/src/halvorinde-$version/scripts/lib/root/build-floors.sh" \
+            "$version" "$arch" "$(job_count)" "$options" >&2 || status=$?
     rm -rf --one-file-system "$chroot"
     [[ $status -eq 0 ]] || return 1
     mkdir -p "$(dirname "$dir")"

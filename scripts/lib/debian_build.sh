@@ -56,39 +56,24 @@ debian_root_run() {
 # in_debian_root ROOT CHROOT COMMAND...: runs COMMAND as root in CHROOT,
 # with /proc, /dev, a fresh /tmp, the sources in ROOT (read-only, at
 # /src/halvorinde-VERSION) and the output folder (/out) mounted in a mount
-# namespace of its own, which ends with it. The packages in the cache go into
-# the root's apt archive before, and those it downloaded into the cache
-# after: copies, not a mount, so that roots using one cache at the same time
-# do not wait for each other's apt lock.
+# namespace of its own, which ends with it (enter/build-root.sh). The
+# packages in the cache go into the root's apt archive before, and those it
+# downloaded into the cache after: copies, not a mount, so that roots using
+# one cache at the same time do not wait for each other's apt lock.
 in_debian_root() {
     local root="$1" chroot="$2" out version cache status=0
     out="$root/build/package/$(release_name)"
     cache="$(apt_archives "$root")"
     version="$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)" || return 1
     mkdir -p "$cache" "$chroot/src/halvorinde-$version" "$chroot/out" "$out"
-    copy_debs "$cache" "$chroot/var/cache/apt/archives"
-    # shellcheck disable=SC2016 # expanded by the bash inside the namespace
-    unshare --mount --propagation private --pid --fork --kill-child bash -euo pipefail -c '
-        r="$1" src="$2" out="$3" version="$4"; shift 4
-        mount -t proc proc "$r/proc"
-        mount --rbind /dev "$r/dev"
-        mount -t tmpfs -o mode=1777 tmpfs "$r/tmp"
-        mount --bind -o ro "$src" "$r/src/halvorinde-$version"
-        mount --bind "$out" "$r/out"
-        exec chroot "$r" "$@"
-    ' bash "$chroot" "$root" "$out" "$version" \
+    "$root/scripts/lib/hooks/apt-cache/copy-debs.sh" "$cache" "$chroot/var/cache/apt/archives"
+    unshare --mount --propagation private --pid --fork --kill-child \
+        bash "$root/scripts/lib/enter/build-root.sh" "$chroot" "$root" "$out" "$version" \
         env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "${@:3}" ||
         status=$?
-    copy_debs "$chroot/var/cache/apt/archives" "$cache"
+    "$root/scripts/lib/hooks/apt-cache/copy-debs.sh" "$chroot/var/cache/apt/archives" "$cache"
     rm -f "$chroot"/var/cache/apt/archives/*.deb
     return "$status"
-}
-
-# copy_debs FROM TO: the packages in folder FROM that TO lacks, copied into
-# TO (as hard links where both are on one file system).
-copy_debs() {
-    find "$1" -maxdepth 1 -name '*.deb' -exec cp -n -l -t "$2" {} + 2>/dev/null ||
-        find "$1" -maxdepth 1 -name '*.deb' -exec cp -n -t "$2" {} +
 }
 
 # make_debian_root ROOT ARCH: a fresh build root for ARCH in place of the
@@ -118,15 +103,12 @@ make_fresh_root() {
     rm -rf --one-file-system "$chroot"
     mkdir -p "$cache" "$(dirname "$chroot")"
     # The cache goes in before the downloads and the new packages come out
-    # after; the --skip options keep mmdebstrap from emptying it first.
-    # A root is no release file: it gets the usual modes, whatever the umask.
-    # shellcheck disable=SC2016 # the hooks' \$1 is mmdebstrap's, the root
-    (umask 022 && mmdebstrap --quiet --mode=root --variant="$variant" ${include:+--include="$include"} \
-        --skip=essential/unlink --skip=cleanup/apt/cache \
-        --setup-hook='mkdir -p "$1/var/cache/apt/archives"' \
-        --setup-hook="$(declare -f copy_debs); copy_debs '$cache' \"\$1/var/cache/apt/archives\"" \
-        --customize-hook="$(declare -f copy_debs); copy_debs \"\$1/var/cache/apt/archives\" '$cache'" \
-        --customize-hook='rm -f "$1"/var/cache/apt/archives/*.deb' \
+    # after (hooks/apt-cache); the --skip options keep mmdebstrap from
+    # emptying it first. A root is no release file: it gets the usual modes,
+    # whatever the umask.
+    (umask 022 && HALVORINDE_APT_CACHE="$cache" mmdebstrap --quiet --mode=root --variant="$variant" \
+        ${include:+--include="$include"} --skip=essential/unlink --skip=cleanup/apt/cache \
+        --hook-dir="$root/scripts/lib/hooks/apt-cache" \
         "$release" "$chroot" "$line" >&2)
 }
 

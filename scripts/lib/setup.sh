@@ -38,16 +38,14 @@ test_packages=(git libgtest-dev binutils clang-format clang-tidy cppcheck shellc
 # ensure_packages [--allow-unavailable] PACKAGE...: installs those of
 # PACKAGE... that are missing. A package that this release's archive does not
 # carry is named, with the release, in one line; then ensure_packages fails,
-# or with --allow-unavailable installs the others and leaves the ones it could
-# not have in unavailable_packages, for a caller that can do without them.
-unavailable_packages=()
+# or with --allow-unavailable installs the others and prints the ones it
+# could not have, one a line, for a caller that can do without them.
 ensure_packages() {
     local allow_unavailable=false
     if [[ ${1:-} == --allow-unavailable ]]; then
         allow_unavailable=true
         shift
     fi
-    unavailable_packages=()
     if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
         echo "This script installs its dependencies with apt-get (Debian or Ubuntu)." >&2
         echo "On this system, install these packages (or their equivalents) yourself: $*" >&2
@@ -78,18 +76,19 @@ ensure_packages() {
     fi
     # Asked before installing, so that one package the release lacks does
     # not keep all the others out.
-    local available=() policy
+    local available=() unavailable=() policy
     for package in "${missing[@]}"; do
         policy="$(apt-cache policy "$package" 2>/dev/null)" || policy=""
         if [[ $policy =~ Candidate:\ [^\(] ]]; then
             available+=("$package")
         else
-            unavailable_packages+=("$package")
+            unavailable+=("$package")
         fi
     done
-    if [[ ${#unavailable_packages[@]} -gt 0 ]]; then
-        echo "Not available in $(release_name): ${unavailable_packages[*]}" >&2
+    if [[ ${#unavailable[@]} -gt 0 ]]; then
+        echo "Not available in $(release_name): ${unavailable[*]}" >&2
         $allow_unavailable || exit 1
+        printf '%s\n' "${unavailable[@]}"
     fi
     [[ ${#available[@]} -eq 0 ]] && return 0
     echo "Installing: ${available[*]}" >&2
@@ -120,10 +119,10 @@ release_name() {
     fi
 }
 
-# debian_mirror [OS_RELEASE [SOURCES...]]: prints the URI of the Debian
-# archive that the apt sources name for this release, or the one given in
+# debian_mirror [OS_RELEASE]: prints the URI of the Debian archive that the
+# apt sources name for this release, or the one given in
 # HALVORINDE_DEBIAN_MIRROR, which is needed where apt names no Debian
-# archive (Ubuntu). OS_RELEASE and SOURCES default to the machine's own.
+# archive (Ubuntu). OS_RELEASE defaults to the machine's own.
 debian_mirror() {
     if [[ -n "${HALVORINDE_DEBIAN_MIRROR:-}" ]]; then
         echo "$HALVORINDE_DEBIAN_MIRROR"
@@ -134,82 +133,46 @@ debian_mirror() {
     echo "${source%% *}"
 }
 
-# debian_source [OS_RELEASE [SOURCES...]]: prints "URI SUITE" of the apt
-# source that is this release's main Debian archive. SOURCES are one-line
-# (.list) and deb822 (.sources) files. The suite is the release's codename or
-# one of Debian's names for a suite (stable, testing, unstable, sid...), so
-# that -updates, -security and -backports entries, and other vendors'
-# archives, are never taken; a codename match wins over an alias.
+# debian_source [OS_RELEASE]: prints "URI SUITE" of the apt source that is
+# this release's main Debian archive, SUITE as the source names it, from
+# what apt knows of each source's index (apt-get indextargets; APT_CONFIG
+# may point apt at another configuration): the one whose Release file says
+# Debian for Origin and, as Codename, the release's codename that OS_RELEASE
+# gives (not -updates, -security, -backports, nor another vendor's), or else
+# sid, since testing and unstable both call themselves the next release
+# there.
 debian_source() {
-    local os_release="${1:-/etc/os-release}"
-    local sources=("${@:2}")
-    [[ $# -ge 2 ]] ||
-        sources=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources)
-    local id="" codename="" best=""
+    local os_release="${1:-/etc/os-release}" id="" codename=""
     if [[ -r $os_release ]]; then
         # shellcheck source=/dev/null # the machine's, not ours
         id="$(. "$os_release" && echo "${ID:-}")"
         # shellcheck source=/dev/null
         codename="$(. "$os_release" && echo "${VERSION_CODENAME:-}")"
     fi
-    if [[ $id == debian ]]; then
-        best="$(apt_source_entries "${sources[@]}" | awk -v codename="$codename" '
-            BEGIN { split("sid unstable testing stable oldstable oldoldstable", a, " "); for (i in a) alias[a[i]] = 1 }
-            # Entries signed by some other keyring are some other archive.
-            $3 != "" && ($3 !~ /debian-archive-/ || $3 ~ /removed/) { next }
-            { suite = $2; sub(/\/$/, "", suite) }
-            suite == codename && codename != "" && named == "" { named = $1 " " suite }
-            suite in alias && aliased == "" { aliased = $1 " " suite }
-            END { if (named != "") print named; else if (aliased != "") print aliased }')"
+    local targets=""
+    # shellcheck disable=SC2016 # apt's own placeholders
+    [[ $id != debian ]] || targets="$(apt-get indextargets 'Created-By: Packages' \
+        --format $'$(REPO_URI)\t$(RELEASE)\t$(ORIGIN)\t$(CODENAME)')" || targets=""
+    local uri suite origin name named="" unstable=""
+    while IFS=$'\t' read -r uri suite origin name; do
+        [[ $origin == Debian ]] || continue
+        if [[ -n $codename && $name == "$codename" && -z $named ]]; then
+            named="${uri%/} $suite"
+        elif [[ $name == sid && -z $unstable ]]; then
+            unstable="${uri%/} $suite"
+        fi
+    done <<<"$targets"
+    if [[ -n ${named:-$unstable} ]]; then
+        echo "${named:-$unstable}"
+        return 0
     fi
-    if [[ -z $best ]]; then
+    if [[ $id == debian && -z $targets ]]; then
+        echo "apt has no index of its sources yet: run apt-get update." >&2
+    else
         echo "The apt sources name no Debian archive for this release." >&2
         echo "Set HALVORINDE_DEBIAN_MIRROR to the URI of a Debian mirror." >&2
-        return 1
     fi
-    local uri="${best% *}"
-    echo "${uri%/} ${best##* }"
-}
-
-# apt_source_entries FILE...: one line "URI SUITE SIGNED-BY" for each
-# enabled binary (deb) source in the files, in their order; a file whose
-# name ends in .sources is deb822, any other the one-line format. Missing
-# files are skipped.
-apt_source_entries() {
-    local file
-    for file in "$@"; do
-        [[ -r $file ]] || continue
-        if [[ $file == *.sources ]]; then
-            awk 'BEGIN { RS = ""; FS = "\n" }
-                {
-                    delete field
-                    for (i = 1; i <= NF; i++) {
-                        if ($i ~ /^#/ || $i !~ /^[A-Za-z-]+:/) continue
-                        name = tolower(substr($i, 1, index($i, ":") - 1))
-                        field[name] = substr($i, index($i, ":") + 1)
-                    }
-                    if (tolower(field["enabled"]) ~ /^ *no *$/ || (" " field["types"] " ") !~ / deb /) next
-                    # A key given inline, not as a keyring file, is no Debian keyring.
-                    signed = ""
-                    if ("signed-by" in field) {
-                        signed = field["signed-by"]; gsub(/^ +| +$/, "", signed)
-                        if (signed == "") signed = "inline"
-                    }
-                    nu = split(field["uris"], uris, " "); ns = split(field["suites"], suites, " ")
-                    for (u = 1; u <= nu; u++) for (s = 1; s <= ns; s++) print uris[u], suites[s], signed
-                }' "$file"
-        else
-            awk '$1 == "deb" {
-                    i = 2; opts = ""
-                    if ($2 ~ /^\[/) { while (i < NF && $i !~ /\]$/) opts = opts " " $(i++); opts = opts " " $(i++) }
-                    signed = ""
-                    gsub(/[][]/, " ", opts)
-                    n = split(opts, opt, " ")
-                    for (o = 1; o <= n; o++) if (opt[o] ~ /^signed-by=/) signed = substr(opt[o], 11)
-                    print $i, $(i + 1), signed
-                }' "$file"
-        fi
-    done
+    return 1
 }
 
 # release_source_line MIRROR SUITE INDEX [NOW]: the apt source line for a

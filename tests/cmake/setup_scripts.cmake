@@ -1,7 +1,7 @@
 # The scripts' own functions, on made-up machines and roots.
 
-# The scripts' set-up: the Debian mirror read from made-up apt sources, and
-# the apt source a fresh root of a release gets.
+# The scripts' set-up: the Debian mirror as apt reports it for made-up apt
+# sources and archives, and the apt source a fresh root of a release gets.
 add_test(NAME Setup.MirrorAndReleaseSources
          COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/setup/setup_test.sh ${PROJECT_SOURCE_DIR}/scripts/lib/setup.sh)
 # What the Debian builds read from the mirror: a release's architectures,
@@ -9,7 +9,8 @@ add_test(NAME Setup.MirrorAndReleaseSources
 add_test(NAME Setup.ReleaseArchitecturesAndMissingPackages
          COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian_build_test.sh ${PROJECT_SOURCE_DIR}/scripts/lib)
 
-# The other architectures' roots: what qemu -L looks up stays inside them.
+# The other architectures' roots: what qemu -L looks up stays inside them;
+# and what the scripts say became of each architecture's build and root.
 add_test(NAME Setup.ArchitectureRootsKeepQemuInside
          COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/setup/architectures_test.sh
                  ${PROJECT_SOURCE_DIR}/scripts/lib/setup.sh ${PROJECT_SOURCE_DIR}/scripts/lib/architectures.sh)

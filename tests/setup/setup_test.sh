@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks scripts/lib/setup.sh against tables of made-up machines: which
-# Debian mirror debian_mirror reads from a machine's os-release and apt
-# sources, and which apt source line release_source_line gives a fresh root
-# for a suite's index. Nothing of this machine's own apt setup is read. And
+# Debian mirror debian_mirror takes from a machine's os-release, apt sources
+# and the archives' Release files as apt fetched them, and which apt source
+# line release_source_line gives a fresh root for a suite's index. Nothing
+# of this machine's own apt setup is read. And
 # which SOURCE_DATE_EPOCH source_date_epoch takes for made-up source trees;
 # and whether ensure_packages lets apt ask before it installs.
 # Usage: setup_test.sh SETUP_SH
@@ -15,17 +16,46 @@ trap 'rm -rf "$work"' EXIT
 # shellcheck source=../shell_check.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../shell_check.sh"
 
-# mirror_case NAME OS-RELEASE EXPECTED < FILES: FILES holds the machine's apt
-# source files, each after a line "--- FILE-NAME" (sources.list, x.list,
-# x.sources). EXPECTED is the URI, or "error: TEXT" for a failure whose
-# message holds TEXT. OS-RELEASE is the file's lines, separated by ";".
+# mirror_case NAME OS-RELEASE EXPECTED < MACHINE: MACHINE holds the
+# machine's apt source files, each after a line "--- FILE-NAME"
+# (sources.list, x.list, x.sources), and the Release files that apt-get
+# update fetched for them, each after a line "--- fetched URI SUITE"; apt
+# reads them through a configuration of the case's own (APT_CONFIG).
+# EXPECTED is the URI, or "error: TEXT" for a failure whose message holds
+# TEXT. OS-RELEASE is the file's lines, separated by ";".
 mirror_case() {
     local name="$1" os_release="$2" expected="$3" dir="$work/$1" out status=0
-    mkdir -p "$dir/sources"
+    mkdir -p "$dir/etc/sources.list.d" "$dir/etc/apt.conf.d" "$dir/etc/preferences.d" "$dir/lists/partial" "$dir/cache"
     tr ';' '\n' <<<"$os_release" >"$dir/os-release"
-    awk -v dir="$dir/sources" '/^--- / { file = dir "/" $2; next } { print > file }'
-    local files=("$dir"/sources/*)
-    out="$(debian_mirror "$dir/os-release" "${files[@]}" 2>&1)" || status=$?
+    printf '%s\n' "Dir::Etc \"$dir/etc\";" "Dir::State::lists \"$dir/lists\";" "Dir::Cache \"$dir/cache\";" \
+        'APT::Architecture "amd64";' 'APT::Architectures { "amd64"; };' >"$dir/apt.conf"
+    local line file="" fetched=()
+    while IFS= read -r line; do
+        if [[ $line == "--- fetched "* ]]; then
+            file="$dir/fetched-${#fetched[@]}"
+            fetched+=("${line#--- fetched }")
+            : >"$file"
+        elif [[ $line == "--- sources.list" ]]; then
+            file="$dir/etc/sources.list"
+        elif [[ $line == "--- "* ]]; then
+            file="$dir/etc/sources.list.d/${line#--- }"
+        else
+            echo "$line" >>"$file"
+        fi
+    done
+    # Each fetched Release file, and an index of each of the suite's
+    # components, where apt-get update would have put them.
+    local i uri suite quoted list
+    for i in "${!fetched[@]}"; do
+        read -r uri suite <<<"${fetched[$i]}"
+        while read -r quoted list _; do
+            case "$quoted" in
+            "'$uri/dists/$suite/InRelease'") cp "$dir/fetched-$i" "$dir/lists/$list" ;;
+            "'$uri/dists/$suite/"*/Packages*) : >"$dir/lists/$list" ;;
+            esac
+        done < <(APT_CONFIG="$dir/apt.conf" apt-get update --print-uris 2>/dev/null)
+    done
+    out="$(APT_CONFIG="$dir/apt.conf" debian_mirror "$dir/os-release" 2>&1)" || status=$?
     if [[ $expected == error:* ]]; then
         [[ $status -ne 0 && $out == *"${expected#error: }"* ]] ||
             fail "$name: expected a failure saying '${expected#error: }', got status $status: $out"
@@ -36,16 +66,31 @@ mirror_case() {
 
 bookworm='ID=debian;VERSION_ID="12";VERSION_CODENAME=bookworm'
 trixie='ID=debian;VERSION_ID="13";VERSION_CODENAME=trixie'
-# testing and unstable both say forky; only the apt sources tell them apart.
+# testing and unstable both say forky; only the archives tell them apart.
 forky='ID=debian;PRETTY_NAME="Debian GNU/Linux forky/sid";VERSION_CODENAME=forky'
 
 mirror_case bookworm-one-line "$bookworm" http://mirror.example/debian <<'EOF'
 --- sources.list
 # deb http://commented.example/debian bookworm main
+deb http://mirror.example/debian bookworm-updates main
 deb http://mirror.example/debian bookworm main contrib
 deb-src http://source.example/debian bookworm main
-deb http://mirror.example/debian bookworm-updates main
 deb http://security.example/debian-security bookworm-security main
+--- fetched http://mirror.example/debian bookworm-updates
+Origin: Debian
+Label: Debian
+Suite: oldstable-updates
+Codename: bookworm-updates
+--- fetched http://mirror.example/debian bookworm
+Origin: Debian
+Label: Debian
+Suite: oldstable
+Codename: bookworm
+--- fetched http://security.example/debian-security bookworm-security
+Origin: Debian
+Label: Debian-Security
+Suite: oldstable-security
+Codename: bookworm-security
 EOF
 
 mirror_case trixie-deb822 "$trixie" http://mirror.example/debian <<'EOF'
@@ -62,6 +107,21 @@ URIs: http://security.example/debian-security
 Suites: trixie-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+--- fetched http://mirror.example/debian trixie
+Origin: Debian
+Label: Debian
+Suite: stable
+Codename: trixie
+--- fetched http://mirror.example/debian trixie-updates
+Origin: Debian
+Label: Debian
+Suite: stable-updates
+Codename: trixie-updates
+--- fetched http://security.example/debian-security trixie-security
+Origin: Debian
+Label: Debian-Security
+Suite: stable-security
+Codename: trixie-security
 EOF
 
 mirror_case deb822-stable-alias "$trixie" http://alias.example/debian <<'EOF'
@@ -71,22 +131,43 @@ URIs: http://alias.example/debian
 Suites: stable stable-updates
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+--- fetched http://alias.example/debian stable
+Origin: Debian
+Label: Debian
+Suite: stable
+Codename: trixie
 EOF
 
 mirror_case sid-named-unstable "$forky" http://unstable.example/debian <<'EOF'
 --- debian.sources
 Types: deb
 URIs: http://unstable.example/debian
-Suites: unstable
+Suites: experimental unstable
 Components: main
+--- fetched http://unstable.example/debian experimental
+Origin: Debian
+Label: Debian
+Suite: experimental
+Codename: rc-buggy
+--- fetched http://unstable.example/debian unstable
+Origin: Debian
+Label: Debian
+Suite: unstable
+Codename: sid
 EOF
 
 mirror_case sid-named-sid "$forky" http://sid.example/debian <<'EOF'
 --- sources.list
 deb http://sid.example/debian sid main
+--- fetched http://sid.example/debian sid
+Origin: Debian
+Label: Debian
+Suite: unstable
+Codename: sid
 EOF
 
-# The security entry first, as in some images.
+# The security entry first, as in some images; and unstable beside testing,
+# as for pinning: testing's codename is the release's.
 mirror_case forky-named-testing "$forky" http://testing.example/debian <<'EOF'
 --- debian.sources
 Types: deb
@@ -95,18 +176,50 @@ Suites: testing-security
 Components: main
 
 Types: deb
+URIs: http://unstable.example/debian
+Suites: unstable
+Components: main
+
+Types: deb
 URIs: http://testing.example/debian
 Suites: testing testing-updates
 Components: main
+--- fetched http://security.example/debian-security testing-security
+Origin: Debian
+Label: Debian-Security
+Suite: testing-security
+Codename: forky-security
+--- fetched http://unstable.example/debian unstable
+Origin: Debian
+Label: Debian
+Suite: unstable
+Codename: sid
+--- fetched http://testing.example/debian testing
+Origin: Debian
+Label: Debian
+Suite: testing
+Codename: forky
 EOF
 
+# stable has moved on to the next release: the archive's codename decides,
+# not the name the source gives the suite.
 mirror_case codename-wins-over-alias "$bookworm" http://codename.example/debian <<'EOF'
 --- sources.list
 deb http://alias.example/debian stable main
 deb http://codename.example/debian bookworm main
+--- fetched http://alias.example/debian stable
+Origin: Debian
+Label: Debian
+Suite: stable
+Codename: trixie
+--- fetched http://codename.example/debian bookworm
+Origin: Debian
+Label: Debian
+Suite: oldstable
+Codename: bookworm
 EOF
 
-mirror_case other-keyring-ignored "$bookworm" http://mirror.example/debian <<'EOF'
+mirror_case other-origin-ignored "$bookworm" http://mirror.example/debian <<'EOF'
 --- aaa-vendor.sources
 Types: deb
 URIs: http://vendor.example/apt
@@ -120,6 +233,16 @@ URIs: http://mirror.example/debian
 Suites: bookworm
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+--- fetched http://vendor.example/apt bookworm
+Origin: Vendor
+Label: Debian
+Suite: bookworm
+Codename: bookworm
+--- fetched http://mirror.example/debian bookworm
+Origin: Debian
+Label: Debian
+Suite: oldstable
+Codename: bookworm
 EOF
 
 mirror_case disabled-stanza "$trixie" http://enabled.example/debian <<'EOF'
@@ -134,6 +257,16 @@ Types: deb
 URIs: http://enabled.example/debian
 Suites: trixie
 Components: main
+--- fetched http://disabled.example/debian trixie
+Origin: Debian
+Label: Debian
+Suite: stable
+Codename: trixie
+--- fetched http://enabled.example/debian trixie
+Origin: Debian
+Label: Debian
+Suite: stable
+Codename: trixie
 EOF
 
 mirror_case one-line-options "$bookworm" http://options.example/debian <<'EOF'
@@ -141,12 +274,53 @@ mirror_case one-line-options "$bookworm" http://options.example/debian <<'EOF'
 deb [signed-by=/usr/share/keyrings/vendor.gpg] http://vendor.example/debian bookworm main
 deb [ arch=amd64 signed-by=/usr/share/keyrings/debian-archive-keyring.gpg ] http://options.example/debian bookworm main
 deb [arch=amd64] http://later.example/debian bookworm main
+--- fetched http://vendor.example/debian bookworm
+Origin: Vendor
+Label: Vendor
+Suite: bookworm
+Codename: bookworm
+--- fetched http://options.example/debian bookworm
+Origin: Debian
+Label: Debian
+Suite: oldstable
+Codename: bookworm
+--- fetched http://later.example/debian bookworm
+Origin: Debian
+Label: Debian
+Suite: oldstable
+Codename: bookworm
 EOF
 
-mirror_case security-listed-first "$bookworm" http://mirror.example/debian <<'EOF'
+# A snapshot of unstable, as some images' sources name it.
+mirror_case snapshot "$forky" http://snapshot.example/archive/debian/20250520T000000Z <<'EOF'
+--- debian.sources
+Types: deb
+URIs: http://snapshot.example/archive/debian/20250520T000000Z
+Suites: sid
+Components: main
+Check-Valid-Until: no
+--- fetched http://snapshot.example/archive/debian/20250520T000000Z sid
+Origin: Debian
+Label: Debian
+Suite: unstable
+Codename: sid
+Valid-Until: Tue, 27 May 2025 08:00:00 UTC
+EOF
+
+mirror_case backports-not-taken "$bookworm" http://mirror.example/debian <<'EOF'
 --- sources.list
-deb http://security.example/debian-security bookworm-security main
+deb http://backports.example/debian bookworm-backports main
 deb http://mirror.example/debian bookworm main
+--- fetched http://backports.example/debian bookworm-backports
+Origin: Debian Backports
+Label: Debian Backports
+Suite: oldstable-backports
+Codename: bookworm-backports
+--- fetched http://mirror.example/debian bookworm
+Origin: Debian
+Label: Debian
+Suite: oldstable
+Codename: bookworm
 EOF
 
 mirror_case no-debian-entry "$bookworm" "error: name no Debian archive" <<'EOF'
@@ -158,11 +332,32 @@ Types: deb
 URIs: http://vendor.example/apt
 Suites: nodistro
 Components: main
+--- fetched http://security.example/debian-security bookworm-security
+Origin: Debian
+Label: Debian-Security
+Suite: oldstable-security
+Codename: bookworm-security
+--- fetched http://vendor.example/apt nodistro
+Origin: Vendor
+Label: Vendor
+Suite: nodistro
+Codename: nodistro
+EOF
+
+# apt-get update has not run yet (a fresh image): apt knows no archive.
+mirror_case not-fetched "$bookworm" "error: run apt-get update" <<'EOF'
+--- sources.list
+deb http://mirror.example/debian bookworm main
 EOF
 
 mirror_case not-debian "ID=ubuntu;VERSION_CODENAME=noble" "error: HALVORINDE_DEBIAN_MIRROR" <<'EOF'
 --- sources.list
 deb http://ubuntu.example/ubuntu noble main
+--- fetched http://ubuntu.example/ubuntu noble
+Origin: Ubuntu
+Label: Ubuntu
+Suite: noble
+Codename: noble
 EOF
 
 # index_case NAME SUITE EXPECTED-LINE < INDEX: the source line a root of
