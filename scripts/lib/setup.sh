@@ -69,8 +69,7 @@ ensure_packages() {
         fi
         as_root=(sudo)
     fi
-    # Others may be installing at the same time: wait for apt's lock.
-    if ! "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=900 update -q >&2; then
+    if ! apt_update; then
         echo "apt-get update failed; could not install: ${missing[*]}" >&2
         exit 1
     fi
@@ -107,6 +106,14 @@ ensure_packages() {
     fi
 }
 
+# apt_update: apt-get update, through sudo when not root.
+apt_update() {
+    local as_root=()
+    [[ $EUID -eq 0 ]] || as_root=(sudo)
+    # Others may be installing at the same time: wait for apt's lock.
+    "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=900 update -q >&2
+}
+
 # release_name: the release as apt knows it (sid, where os-release says
 # forky), else as os-release names it.
 release_name() {
@@ -129,6 +136,11 @@ debian_mirror() {
         return 0
     fi
     local source
+    # A machine whose package lists were cleaned, as container images' are,
+    # has no index yet for apt to report.
+    if [[ $# -eq 0 && -z "$(apt-get indextargets 'Created-By: Packages' 2>/dev/null)" ]]; then
+        apt_update || return 1
+    fi
     source="$(debian_source "$@")" || return 1
     echo "${source%% *}"
 }
