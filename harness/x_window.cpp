@@ -105,10 +105,10 @@ Rgb rgb_at(XImage* shot, int x, int y)
 
 } // namespace
 
-Display* open_display(const std::string& display)
+XConnection open_display(const std::string& display)
 {
-    Display* dpy = XOpenDisplay(display.c_str());
-    if (dpy == nullptr) {
+    XConnection dpy(XOpenDisplay(display.c_str()));
+    if (!dpy) {
         throw std::runtime_error("cannot open display " + display);
     }
     XSetErrorHandler(record_error);

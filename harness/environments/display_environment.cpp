@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -48,29 +49,18 @@ RunningEnvironment zink(const std::string& work_dir)
 RunningEnvironment remote_x(const std::string& work_dir)
 {
     RunningEnvironment env = on_xvfb({});
-    try {
-        env.forward_log = work_dir + "/socat.txt";
-        TcpForward forward = start_tcp_forward(env.display, env.forward_log);
-        env.helpers.push_back(forward.forward);
-        env.display = forward.display;
-    } catch (...) {
-        stop_environment(env);
-        throw;
-    }
+    env.forward_log = work_dir + "/socat.txt";
+    TcpForward forward = start_tcp_forward(env.display, env.forward_log);
+    env.helpers.push_back(std::move(forward.forward));
+    env.display = forward.display;
     return env;
 }
 
 RunningEnvironment xephyr(const std::string& /*work_dir*/)
 {
     RunningEnvironment env = on_xvfb({});
-    try {
-        const std::string screen = std::to_string(screen_width) + "x" + std::to_string(screen_height);
-        env.servers.push_back(
-            start_x_server({"Xephyr", "-screen", screen, "-nolisten", "tcp", "-noreset"}, env.display));
-    } catch (...) {
-        stop_environment(env);
-        throw;
-    }
+    const std::string screen = std::to_string(screen_width) + "x" + std::to_string(screen_height);
+    env.servers.push_back(start_x_server({"Xephyr", "-screen", screen, "-nolisten", "tcp", "-noreset"}, env.display));
     env.display = env.servers.back().display;
     env.x_display = env.display;
     return env;
@@ -94,13 +84,8 @@ RunningEnvironment xvnc(const std::string& work_dir)
 RunningEnvironment evilwm(const std::string& work_dir)
 {
     RunningEnvironment env = on_xvfb({});
-    try {
-        env.helpers.push_back(
-            start_evilwm("evilwm", env.display, work_dir + "/evilwm-stderr.txt", std::chrono::seconds(20)));
-    } catch (...) {
-        stop_environment(env);
-        throw;
-    }
+    env.helpers.push_back(
+        start_evilwm("evilwm", env.display, work_dir + "/evilwm-stderr.txt", std::chrono::seconds(20)));
     return env;
 }
 
@@ -152,9 +137,9 @@ EndSection
 // pointer event crashes weston 10's Xwayland, so none is sent there.
 RunningEnvironment xwayland(const std::string& work_dir)
 {
-    const Weston weston = start_weston(work_dir);
+    Weston weston = start_weston(work_dir);
     RunningEnvironment env;
-    env.helpers.push_back(weston.compositor);
+    env.helpers.push_back(std::move(weston.compositor));
     env.display = weston.x_display;
     env.x_display = env.display;
     return env;
@@ -165,9 +150,10 @@ RunningEnvironment xwayland(const std::string& work_dir)
 // as the overview closes it.
 RunningEnvironment mutter(const std::string& work_dir)
 {
-    const Mutter mutter = start_mutter(work_dir, screen_width, screen_height);
+    Mutter mutter = start_mutter(work_dir, screen_width, screen_height);
     RunningEnvironment env;
-    env.helpers = {mutter.bus.daemon, mutter.compositor};
+    env.helpers.push_back(std::move(mutter.bus.daemon));
+    env.helpers.push_back(std::move(mutter.compositor));
     env.display = mutter.x_display;
     env.x_display = env.display;
     env.client_env = {"XAUTHORITY=" + mutter.xauthority};
@@ -178,9 +164,9 @@ RunningEnvironment mutter(const std::string& work_dir)
 // manager closes it.
 RunningEnvironment kwin(const std::string& work_dir)
 {
-    const Kwin kwin = start_kwin(work_dir, screen_width, screen_height);
+    Kwin kwin = start_kwin(work_dir, screen_width, screen_height);
     RunningEnvironment env;
-    env.helpers = {kwin.compositor};
+    env.helpers.push_back(std::move(kwin.compositor));
     env.display = kwin.x_display;
     env.x_display = env.display;
     if (!kwin.xauthority.empty()) {
@@ -194,9 +180,9 @@ RunningEnvironment kwin(const std::string& work_dir)
 // own kill sends WM_DELETE_WINDOW.
 RunningEnvironment sway(const std::string& work_dir)
 {
-    const Sway compositor = start_sway(work_dir, screen_width, screen_height);
+    Sway compositor = start_sway(work_dir, screen_width, screen_height);
     RunningEnvironment env;
-    env.helpers.push_back(compositor.compositor);
+    env.helpers.push_back(std::move(compositor.compositor));
     env.display = compositor.x_display;
     env.x_display = env.display;
     env.close_command = {"swaymsg", "-s", compositor.ipc_socket, "[title=\"Halvorinde\"] kill"};
@@ -208,14 +194,9 @@ RunningEnvironment sway(const std::string& work_dir)
 RunningEnvironment on_i3(const std::string& work_dir, I3Windows windows)
 {
     RunningEnvironment env = on_xvfb({});
-    try {
-        const I3 i3 = start_i3(env.display, work_dir, windows);
-        env.helpers.push_back(i3.manager);
-        env.close_command = {"i3-msg", "-s", i3.ipc_socket, "[title=\"Halvorinde\"] kill"};
-    } catch (...) {
-        stop_environment(env);
-        throw;
-    }
+    I3 i3 = start_i3(env.display, work_dir, windows);
+    env.helpers.push_back(std::move(i3.manager));
+    env.close_command = {"i3-msg", "-s", i3.ipc_socket, "[title=\"Halvorinde\"] kill"};
     return env;
 }
 
@@ -234,16 +215,11 @@ RunningEnvironment i3_tiled(const std::string& work_dir)
 RunningEnvironment xfwm4(const std::string& work_dir)
 {
     RunningEnvironment env = on_xvfb({});
-    try {
-        const Xfwm4 started = start_xfwm4(env.display, work_dir);
-        // Ended in reverse: the manager, then its settings, then their bus.
-        env.helpers.push_back(started.bus);
-        env.helpers.push_back(started.settings);
-        env.helpers.push_back(started.manager);
-    } catch (...) {
-        stop_environment(env);
-        throw;
-    }
+    Xfwm4 started = start_xfwm4(env.display, work_dir);
+    // Ended in reverse: the manager, then its settings, then their bus.
+    env.helpers.push_back(std::move(started.bus));
+    env.helpers.push_back(std::move(started.settings));
+    env.helpers.push_back(std::move(started.manager));
     return env;
 }
 
@@ -338,14 +314,32 @@ const std::vector<DisplayEnvironment>& working_environments()
     return table;
 }
 
-void stop_environment(RunningEnvironment& environment)
+RunningEnvironment& RunningEnvironment::operator=(RunningEnvironment&& other) noexcept
 {
-    for (auto helper = environment.helpers.rbegin(); helper != environment.helpers.rend(); ++helper) {
-        end_with_children(*helper, std::chrono::seconds(5));
+    if (this != &other) {
+        stop();
+        display = std::move(other.display);
+        x_display = std::move(other.x_display);
+        client_env = std::move(other.client_env);
+        servers = std::move(other.servers);
+        helpers = std::move(other.helpers);
+        forward_log = std::move(other.forward_log);
+        close_command = std::move(other.close_command);
     }
-    environment.helpers.clear();
-    for (auto server = environment.servers.rbegin(); server != environment.servers.rend(); ++server) {
-        stop_xvfb(*server);
+    return *this;
+}
+
+RunningEnvironment::~RunningEnvironment()
+{
+    stop();
+}
+
+void RunningEnvironment::stop()
+{
+    while (!helpers.empty()) {
+        helpers.pop_back();
     }
-    environment.servers.clear();
+    while (!servers.empty()) {
+        servers.pop_back();
+    }
 }

@@ -16,11 +16,24 @@ enum class Closing : unsigned char {
     manager_command,    // the manager's own close command (`close_command`), on the focused window
 };
 
+// An environment started, ended by its owner: the helpers, each with what
+// it started (a compositor's Xwayland), last first, then the servers,
+// innermost first.
 struct RunningEnvironment {
+    RunningEnvironment() = default;
+    RunningEnvironment(const RunningEnvironment&) = delete;
+    RunningEnvironment& operator=(const RunningEnvironment&) = delete;
+    RunningEnvironment(RunningEnvironment&&) noexcept = default;
+    RunningEnvironment& operator=(RunningEnvironment&& other) noexcept;
+    ~RunningEnvironment();
+
+    // Ends it now. Safe to call twice.
+    void stop();
+
     std::string display;                    // what the programs get as DISPLAY
     std::string x_display;                  // a local connection to the same screen, for looking at it
     std::vector<std::string> client_env;    // e.g. the Mesa driver to use
-    std::vector<Xvfb> servers;              // outermost first
+    std::vector<XServer> servers;           // outermost first
     std::vector<Child> helpers;             // window manager, forward
     std::string forward_log;                // where the TCP forward logs its connections; empty without one
     std::vector<std::string> close_command; // for Closing::manager_command, e.g. the manager's IPC client
@@ -74,7 +87,3 @@ std::string check_evidence(const RunningEnvironment& environment, const Evidence
 // `separator`; empty when it shows them all.
 std::string evidence_faults(const RunningEnvironment& environment, const std::vector<Evidence>& evidence,
                             const std::string& separator);
-
-// Ends the helpers, each with what it started (a compositor's Xwayland),
-// then the servers, innermost first. Safe to call twice.
-void stop_environment(RunningEnvironment& environment);

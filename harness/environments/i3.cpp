@@ -1,5 +1,7 @@
 #include "i3.h"
 
+#include "readiness.h"
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -77,10 +79,16 @@ I3 start_i3(const std::string& display, const std::string& work_dir, I3Windows w
     config.close();
     // Its log socket goes into the runtime directory.
     const std::string stderr_path = work_dir + "/i3-stderr.txt";
-    i3.manager = spawn({"i3", "-c", dir + "/config"}, display, stderr_path, {"XDG_RUNTIME_DIR=" + dir});
-    if (!wait_while_running(i3.manager, std::chrono::seconds(20), [&] { return i3_ipc_answers(i3.ipc_socket); })) {
-        const std::string what = i3.manager.pid <= 0 ? "i3 ended at start" : "i3 did not answer on its IPC socket";
-        kill_child(i3.manager);
+    i3.manager = spawn_service({"i3", "-c", dir + "/config"}, display, stderr_path, {"XDG_RUNTIME_DIR=" + dir});
+    // Its socket appears in its folder a moment before it listens; a look
+    // in between is refused and no event follows, so it is asked again
+    // every few milliseconds besides.
+    Signs signs;
+    signs.folders = {dir};
+    signs.recheck = std::chrono::milliseconds(10);
+    if (!wait_while_running(i3.manager, std::chrono::seconds(20), signs,
+                            [&] { return i3_ipc_answers(i3.ipc_socket); })) {
+        const std::string what = i3.manager.pid() <= 0 ? "i3 ended at start" : "i3 did not answer on its IPC socket";
         throw std::runtime_error(what + "; its stderr:\n" + read_file(stderr_path));
     }
     return i3;

@@ -1,6 +1,7 @@
 #include "mutter.h"
 
 #include "local_user.h"
+#include "readiness.h"
 #include "window_manager.h"
 
 #include <algorithm>
@@ -41,27 +42,22 @@ Mutter start_mutter(const std::string& work_dir, int width, int height)
     const std::string log = work_dir + "/mutter-stderr.txt";
     Mutter mutter;
     mutter.bus = start_session_bus(work_dir);
-    try {
-        std::vector<std::string> env = private_user_dirs(work_dir + "/mutter-home");
-        env.insert(env.end(), {"XDG_RUNTIME_DIR=" + runtime_dir, "DBUS_SESSION_BUS_ADDRESS=" + mutter.bus.address,
-                               "GSETTINGS_BACKEND=memory"});
-        mutter.compositor = spawn({"mutter", "--headless", "--wayland", "--virtual-monitor",
-                                   std::to_string(width) + "x" + std::to_string(height)},
-                                  "", log, env);
-        const bool chosen = wait_while_running(mutter.compositor, std::chrono::seconds(30), [&] {
+    std::vector<std::string> env = private_user_dirs(work_dir + "/mutter-home");
+    env.insert(env.end(), {"XDG_RUNTIME_DIR=" + runtime_dir, "DBUS_SESSION_BUS_ADDRESS=" + mutter.bus.address,
+                           "GSETTINGS_BACKEND=memory"});
+    mutter.compositor = spawn_service({"mutter", "--headless", "--wayland", "--virtual-monitor",
+                                       std::to_string(width) + "x" + std::to_string(height)},
+                                      "", log, env);
+    const bool chosen =
+        wait_while_running(mutter.compositor, std::chrono::seconds(30), {{work_dir, runtime_dir}, {}, {}}, [&] {
             mutter.x_display = logged_display(read_file(log));
             mutter.xauthority = cookie_file(runtime_dir);
             return !mutter.x_display.empty() && !mutter.xauthority.empty();
         });
-        if (!chosen) {
-            throw std::runtime_error("mutter set up no Xwayland; its log:\n" + read_file(log));
-        }
-        admit_local_user(mutter.x_display, mutter.xauthority, work_dir, std::chrono::seconds(30));
-        await_window_manager(mutter.compositor, mutter.x_display, "mutter", log, std::chrono::seconds(30));
-    } catch (...) {
-        end_with_children(mutter.compositor, std::chrono::seconds(5));
-        end_with_children(mutter.bus.daemon, std::chrono::seconds(5));
-        throw;
+    if (!chosen) {
+        throw std::runtime_error("mutter set up no Xwayland; its log:\n" + read_file(log));
     }
+    admit_local_user(mutter.x_display, mutter.xauthority, work_dir, std::chrono::seconds(30));
+    await_window_manager(mutter.compositor, mutter.x_display, "mutter", log, std::chrono::seconds(30));
     return mutter;
 }

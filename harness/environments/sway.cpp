@@ -2,6 +2,7 @@
 
 #include "i3.h"
 #include "local_user.h"
+#include "readiness.h"
 #include "window_manager.h"
 
 #include <chrono>
@@ -71,29 +72,25 @@ Sway start_sway(const std::string& work_dir, int width, int height)
     sway.ipc_socket = dir + "/ipc.sock";
     const std::vector<std::string> command = {"sway", "-c", dir + "/config"};
     const std::string stderr_path = work_dir + "/sway-stderr.txt";
-    sway.compositor = spawn(as_root ? as_user(nobody, command) : command, "", stderr_path,
-                            {"XDG_RUNTIME_DIR=" + dir, "HOME=" + dir, "XDG_CONFIG_HOME=" + dir,
-                             "SWAYSOCK=" + sway.ipc_socket, "WLR_BACKENDS=headless", "WLR_RENDERER=pixman"});
-    try {
-        if (!wait_while_running(sway.compositor, std::chrono::seconds(20), [&] {
-                return i3_ipc_answers(sway.ipc_socket) && std::filesystem::exists(display_file);
-            })) {
-            const std::string what = sway.compositor.pid <= 0
-                                         ? "sway ended at start"
-                                         : "sway did not answer on its IPC socket or run its exec line";
-            throw std::runtime_error(what + "; its stderr:\n" + read_file(stderr_path));
-        }
-        const std::string display = read_file(display_file);
-        sway.x_display = display.substr(0, display.find('\n'));
-        if (as_root) {
-            // Its Xwayland admits only sway's user until that user lets this one in.
-            admit_local_user(sway.x_display, "", work_dir, std::chrono::seconds(20), as_user(nobody, {}));
-        }
-        await_window_manager(sway.compositor, sway.x_display, "sway's X window manager", stderr_path,
-                             std::chrono::seconds(20));
-    } catch (...) {
-        end_with_children(sway.compositor);
-        throw;
+    sway.compositor = spawn_service(as_root ? as_user(nobody, command) : command, "", stderr_path,
+                                    {"XDG_RUNTIME_DIR=" + dir, "HOME=" + dir, "XDG_CONFIG_HOME=" + dir,
+                                     "SWAYSOCK=" + sway.ipc_socket, "WLR_BACKENDS=headless", "WLR_RENDERER=pixman"});
+    // sway listens on its IPC socket before it runs its exec line, whose
+    // file comes last into its folder.
+    if (!wait_while_running(sway.compositor, std::chrono::seconds(20), {{dir}, {}, {}},
+                            [&] { return std::filesystem::exists(display_file) && i3_ipc_answers(sway.ipc_socket); })) {
+        const std::string what = sway.compositor.pid() <= 0
+                                     ? "sway ended at start"
+                                     : "sway did not answer on its IPC socket or run its exec line";
+        throw std::runtime_error(what + "; its stderr:\n" + read_file(stderr_path));
     }
+    const std::string display = read_file(display_file);
+    sway.x_display = display.substr(0, display.find('\n'));
+    if (as_root) {
+        // Its Xwayland admits only sway's user until that user lets this one in.
+        admit_local_user(sway.x_display, "", work_dir, std::chrono::seconds(20), as_user(nobody, {}));
+    }
+    await_window_manager(sway.compositor, sway.x_display, "sway's X window manager", stderr_path,
+                         std::chrono::seconds(20));
     return sway;
 }
