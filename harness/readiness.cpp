@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <iterator>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/inotify.h>
@@ -43,9 +44,9 @@ bool wait_while_running(Child& child, std::chrono::milliseconds timeout, const S
     const FileDescriptor watch = watch_folders(signs.folders);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::vector<pollfd> fds = {{child.pidfd(), POLLIN, 0}, {watch.get(), POLLIN, 0}};
-    for (const int fd : signs.fds) {
-        fds.push_back({fd, POLLIN, 0});
-    }
+    std::transform(signs.fds.begin(), signs.fds.end(), std::back_inserter(fds), [](int fd) {
+        return pollfd{fd, POLLIN, 0};
+    });
     for (;;) {
         if (ready()) {
             return true;
