@@ -157,6 +157,8 @@ void await_triangle(Display* dpy, Window window, const std::vector<Probe>& point
         if (Clock::now() > deadline) {
             throw std::runtime_error("the triangle did not appear within 60 s");
         }
+        // The time measured is until the pixels read back right, which no
+        // event tells: they are read again every 100 us.
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
 }
@@ -166,6 +168,7 @@ void await_triangle(Display* dpy, Window window, const std::vector<Probe>& point
 // redraw is timed, or one of them would pass for the redraw. `frame` is
 // what the resize took to show the triangle: under an emulator a 4096 x 4096
 // frame alone takes longer than the fixed wait, so two of it are added.
+// No event tells that no more frames are coming, hence the fixed wait.
 void settle(Clock::duration frame = Clock::duration::zero())
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(250) + 2 * frame);

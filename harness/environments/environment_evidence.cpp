@@ -218,6 +218,8 @@ std::string check_evidence(const RunningEnvironment& environment, const Evidence
         if (fault.empty() || std::chrono::steady_clock::now() >= deadline) {
             return fault;
         }
+        // Most of what is looked at (extensions, atoms, the forward's
+        // connections) comes with no event: looked at again shortly.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
