@@ -30,7 +30,7 @@ User user_named(const char* name)
 }
 
 // `argv` as `user`, dying with this process as the programs it starts do:
-// the change of user clears the parent-death signal that spawn sets.
+// the change of user clears the parent-death signal that launch sets.
 std::vector<std::string> as_user(const User& user, std::vector<std::string> argv)
 {
     argv.insert(argv.begin(), {"setpriv", "--reuid=" + std::to_string(user.uid), "--regid=" + std::to_string(user.gid),
