@@ -78,7 +78,7 @@ XSocket listen_on_free_display()
 
 } // namespace
 
-Kwin start_kwin(const std::string& work_dir, int width, int height)
+RunningEnvironment start_kwin(const std::string& work_dir)
 {
     const std::string runtime_dir = make_private_dir(work_dir + "/kwin-runtime");
     // KWin starts this once Xwayland and its window manager run, with the
@@ -105,30 +105,34 @@ Kwin start_kwin(const std::string& work_dir, int width, int height)
                 "--xwayland-fd=" + std::to_string(x_socket.fd.get()),
                 "--xwayland-display=" + display,
                 "--socket=wayland-0",
-                "--width=" + std::to_string(width),
-                "--height=" + std::to_string(height),
+                "--width=" + std::to_string(screen_width),
+                "--height=" + std::to_string(screen_height),
                 "'" + reporter + "'"};
     how.stderr_path = log;
     how.extra_env = env;
     how.inherited_fds = {x_socket.fd.get()};
     how.grace = std::chrono::seconds(5);
-    Kwin kwin;
-    kwin.compositor = launch(how);
+    RunningEnvironment running;
+    Child& kwin = running.helpers.emplace_back(launch(how));
     x_socket.fd.reset();
-    const bool started = wait_while_running(kwin.compositor, std::chrono::seconds(30), {{work_dir}, {}, {}},
+    const bool started = wait_while_running(kwin, std::chrono::seconds(30), {{work_dir}, {}, {}},
                                             [&] { return std::filesystem::exists(report); });
     if (!started) {
         throw std::runtime_error("KWin did not start its X clients; its log:\n" + read_file(log));
     }
     std::ifstream lines(report);
-    std::getline(lines, kwin.x_display);
-    std::getline(lines, kwin.xauthority);
-    if (kwin.x_display != display) {
-        throw std::runtime_error("KWin gives X clients DISPLAY=" + kwin.x_display + ", not " + display);
+    std::string x_display;
+    std::string xauthority;
+    std::getline(lines, x_display);
+    std::getline(lines, xauthority);
+    if (x_display != display) {
+        throw std::runtime_error("KWin gives X clients DISPLAY=" + x_display + ", not " + display);
     }
-    if (!kwin.xauthority.empty()) {
-        admit_local_user(kwin.x_display, kwin.xauthority, work_dir, std::chrono::seconds(30));
+    if (!xauthority.empty()) {
+        admit_local_user(x_display, xauthority, work_dir, std::chrono::seconds(30));
+        running.client_env = {"XAUTHORITY=" + xauthority};
     }
-    await_window_manager(kwin.compositor, kwin.x_display, "KWin", log, std::chrono::seconds(30));
-    return kwin;
+    await_window_manager(kwin, x_display, "KWin", log, std::chrono::seconds(30));
+    running.show_on(x_display);
+    return running;
 }
