@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <sys/inotify.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -37,6 +38,13 @@ void drain(int fd)
 }
 
 } // namespace
+
+Signs files_in(std::vector<std::string> folders)
+{
+    Signs signs;
+    signs.folders = std::move(folders);
+    return signs;
+}
 
 bool wait_while_running(Child& child, std::chrono::milliseconds timeout, const Signs& signs,
                         const std::function<bool()>& ready)

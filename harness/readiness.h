@@ -19,6 +19,9 @@ struct Signs {
     std::chrono::milliseconds recheck{0};
 };
 
+// Signs of files alone: made, written or renamed in `folders`.
+Signs files_in(std::vector<std::string> folders);
+
 // Asks `ready` at first and again on each of `signs` until it says yes
 // (then true), `child` ends (then it is reaped, and false) or `timeout`
 // passes (false).

@@ -115,7 +115,7 @@ RunningEnvironment start_kwin(const std::string& work_dir)
     RunningEnvironment running;
     Child& kwin = running.helpers.emplace_back(launch(how));
     x_socket.fd.reset();
-    const bool started = wait_while_running(kwin, std::chrono::seconds(30), {{work_dir}, {}, {}},
+    const bool started = wait_while_running(kwin, std::chrono::seconds(30), files_in({work_dir}),
                                             [&] { return std::filesystem::exists(report); });
     if (!started) {
         throw std::runtime_error("KWin did not start its X clients; its log:\n" + read_file(log));

@@ -54,7 +54,7 @@ RunningEnvironment start_mutter(const std::string& work_dir)
                                                "", log, mutter_env));
     std::string x_display;
     std::string xauthority;
-    const bool chosen = wait_while_running(mutter, std::chrono::seconds(30), {{work_dir, runtime_dir}, {}, {}}, [&] {
+    const bool chosen = wait_while_running(mutter, std::chrono::seconds(30), files_in({work_dir, runtime_dir}), [&] {
         x_display = logged_display(read_file(log));
         xauthority = cookie_file(runtime_dir);
         return !x_display.empty() && !xauthority.empty();

@@ -24,7 +24,7 @@ SessionBus start_session_bus(const std::string& work_dir)
     const std::string log = work_dir + "/dbus-daemon-stderr.txt";
     SessionBus bus;
     bus.daemon = spawn_service({"dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=2"}, "", log);
-    const bool printed = wait_while_running(bus.daemon, std::chrono::seconds(10), {{work_dir}, {}, {}}, [&] {
+    const bool printed = wait_while_running(bus.daemon, std::chrono::seconds(10), files_in({work_dir}), [&] {
         // The address is a line of its own among any warnings.
         const std::string address = line_after("\n" + read_file(log), "\nunix:");
         bus.address = address.empty() ? "" : "unix:" + address;

@@ -78,7 +78,7 @@ RunningEnvironment start_sway(const std::string& work_dir)
                        "WLR_BACKENDS=headless", "WLR_RENDERER=pixman"}));
     // sway listens on its IPC socket before it runs its exec line, whose
     // file comes last into its folder.
-    if (!wait_while_running(sway, std::chrono::seconds(20), {{dir}, {}, {}},
+    if (!wait_while_running(sway, std::chrono::seconds(20), files_in({dir}),
                             [&] { return std::filesystem::exists(display_file) && i3_ipc_answers(ipc_socket); })) {
         const std::string what =
             sway.pid() <= 0 ? "sway ended at start" : "sway did not answer on its IPC socket or run its exec line";

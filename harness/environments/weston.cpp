@@ -18,7 +18,7 @@ RunningEnvironment start_weston(const std::string& work_dir)
                        "--idle-time=0", "--use-pixman", "--log=" + log},
                       "", work_dir + "/weston-stderr.txt", {"XDG_RUNTIME_DIR=" + runtime_dir}));
     std::string x_display;
-    const bool listening = wait_while_running(weston, std::chrono::seconds(30), {{work_dir, runtime_dir}, {}, {}}, [&] {
+    const bool listening = wait_while_running(weston, std::chrono::seconds(30), files_in({work_dir, runtime_dir}), [&] {
         x_display = line_after(read_file(log), "xserver listening on display ");
         return !x_display.empty() && std::filesystem::exists(runtime_dir + "/wayland-0");
     });
