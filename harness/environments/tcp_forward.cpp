@@ -46,8 +46,8 @@ TcpForward start_tcp_forward(const std::string& local_display, const std::string
         command.insert(command.end(), {"TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
                                        "UNIX-CONNECT:" + socket_path});
         result.forward = spawn_service(command, "", log_path);
-        // socat logs nothing before it listens, and without a log shows it
-        // nowhere: the port is tried again every few milliseconds.
+        // Without a log, nothing shows that socat listens: the port is
+        // tried again every few milliseconds.
         Signs signs;
         signs.recheck = std::chrono::milliseconds(10);
         if (wait_while_running(result.forward, std::chrono::seconds(20), signs,
