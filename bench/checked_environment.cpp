@@ -21,15 +21,8 @@ std::vector<DisplayEnvironment> environments_named(const std::string& name)
 RunningEnvironment start_checked(const DisplayEnvironment& environment, const std::string& work_dir)
 {
     RunningEnvironment running = environment.start(work_dir);
-    std::string faults;
-    try {
-        faults = evidence_faults(running, environment.evidence, "; ");
-    } catch (...) {
-        stop_environment(running);
-        throw;
-    }
+    const std::string faults = evidence_faults(running, environment.evidence, "; ");
     if (!faults.empty()) {
-        stop_environment(running);
         throw std::runtime_error(std::string("this is not ") + environment.name + faults);
     }
     return running;

@@ -13,6 +13,6 @@
 std::vector<DisplayEnvironment> environments_named(const std::string& name);
 
 // Starts `environment` in `work_dir`, then checks each of its evidence
-// entries; when one fails, stops it and throws std::runtime_error with what
+// entries; when one fails, ends it and throws std::runtime_error with what
 // was shown instead.
 RunningEnvironment start_checked(const DisplayEnvironment& environment, const std::string& work_dir);

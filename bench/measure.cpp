@@ -44,6 +44,7 @@
 #include "child_process.h"
 #include "expected_frame.h"
 #include "phases.h"
+#include "temp_dir.h"
 #include "x_window.h"
 #include "xvfb.h"
 
@@ -156,6 +157,8 @@ void await_triangle(Display* dpy, Window window, const std::vector<Probe>& point
         if (Clock::now() > deadline) {
             throw std::runtime_error("the triangle did not appear within 60 s");
         }
+        // The time measured is until the pixels read back right, which no
+        // event tells: they are read again every 100 us.
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
 }
@@ -165,6 +168,7 @@ void await_triangle(Display* dpy, Window window, const std::vector<Probe>& point
 // redraw is timed, or one of them would pass for the redraw. `frame` is
 // what the resize took to show the triangle: under an emulator a 4096 x 4096
 // frame alone takes longer than the fixed wait, so two of it are added.
+// No event tells that no more frames are coming, hence the fixed wait.
 void settle(Clock::duration frame = Clock::duration::zero())
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(250) + 2 * frame);
@@ -191,12 +195,11 @@ double redraw_ms(Display* dpy, Window window, const std::vector<Probe>& points)
 }
 
 // Reaps the child within `timeout`; returns its status and resource use.
-// Polled finely, since exit times are measured by it.
+// Its pidfd wakes the wait as it ends, since exit times are measured by it.
 int reap(Child& child, rusage& usage, std::chrono::seconds timeout)
 {
-    const auto status = wait_for_exit(child, timeout, &usage, std::chrono::microseconds(50));
+    const auto status = child.wait_for_exit(timeout, &usage);
     if (!status) {
-        kill_child(child);
         throw std::runtime_error("a program did not end in time");
     }
     return *status;
@@ -333,53 +336,43 @@ void measure_viewer(const Programs& programs, const Options& options, const Runn
                     Samples& samples)
 {
     const std::string& viewer = programs.viewer;
-    Display* dpy = nullptr;
-    Child child;
-    try {
-        dpy = open_display(place.x_display);
-        const auto start = Clock::now();
-        child = spawn(command_for(programs, viewer), place.display, {}, place.client_env);
-        const Window window = wait_for_window(dpy, "Halvorinde", std::chrono::seconds(60));
-        if (window == None) {
-            throw std::runtime_error(viewer + " showed no window");
-        }
-        samples.first_frame_ms.push_back(first_frame_ms(dpy, window, start, plan, samples));
-        settle();
-
-        if (plan.redraws.empty()) {
-            plan.redraws = redraw_plan(dpy, window, options, plan);
-        }
-        for (const Redraw& redraw : plan.redraws) {
-            const std::vector<Probe> points = probe_points(redraw.width, redraw.height);
-            if (!tiled(plan)) {
-                const auto resized = Clock::now();
-                if (!resize_window(dpy, window, redraw.width, redraw.height, std::chrono::seconds(30))) {
-                    throw std::runtime_error("the window did not take the size " + std::to_string(redraw.width) + "x" +
-                                             std::to_string(redraw.height));
-                }
-                await_triangle(dpy, window, points);
-                settle(Clock::now() - resized);
-            }
-            for (int i = 0; i < options.redraws; ++i) {
-                samples.redraw_ms[redraw.name].push_back(redraw_ms(dpy, window, points));
-            }
-        }
-        // Asked to close as a window manager asks it, under one or not.
-        send_delete_window(dpy, window);
-        rusage usage{};
-        const int status = reap(child, usage, std::chrono::seconds(30));
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            throw std::runtime_error(viewer + " did not end with status 0");
-        }
-        samples.rss_kib.push_back(static_cast<double>(usage.ru_maxrss));
-    } catch (...) {
-        kill_child(child);
-        if (dpy != nullptr) {
-            XCloseDisplay(dpy);
-        }
-        throw;
+    const XConnection connection = open_display(place.x_display);
+    Display* dpy = connection.get();
+    const auto start = Clock::now();
+    Child child = spawn(command_for(programs, viewer), place.display, {}, place.client_env);
+    const Window window = wait_for_window(dpy, "Halvorinde", std::chrono::seconds(60));
+    if (window == None) {
+        throw std::runtime_error(viewer + " showed no window");
     }
-    XCloseDisplay(dpy);
+    samples.first_frame_ms.push_back(first_frame_ms(dpy, window, start, plan, samples));
+    settle();
+
+    if (plan.redraws.empty()) {
+        plan.redraws = redraw_plan(dpy, window, options, plan);
+    }
+    for (const Redraw& redraw : plan.redraws) {
+        const std::vector<Probe> points = probe_points(redraw.width, redraw.height);
+        if (!tiled(plan)) {
+            const auto resized = Clock::now();
+            if (!resize_window(dpy, window, redraw.width, redraw.height, std::chrono::seconds(30))) {
+                throw std::runtime_error("the window did not take the size " + std::to_string(redraw.width) + "x" +
+                                         std::to_string(redraw.height));
+            }
+            await_triangle(dpy, window, points);
+            settle(Clock::now() - resized);
+        }
+        for (int i = 0; i < options.redraws; ++i) {
+            samples.redraw_ms[redraw.name].push_back(redraw_ms(dpy, window, points));
+        }
+    }
+    // Asked to close as a window manager asks it, under one or not.
+    send_delete_window(dpy, window);
+    rusage usage{};
+    const int status = reap(child, usage, std::chrono::seconds(30));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error(viewer + " did not end with status 0");
+    }
+    samples.rss_kib.push_back(static_cast<double>(usage.ru_maxrss));
 }
 
 // One program's round: on plain Xvfbs, a small one for the probe and one
@@ -387,23 +380,16 @@ void measure_viewer(const Programs& programs, const Options& options, const Runn
 // environment, one started and checked for both.
 void measure(const Programs& programs, const Options& options, Plan& plan, Samples& samples)
 {
-    const std::string work_dir = make_temp_dir("halvorinde-bench-");
-    RunningEnvironment place;
-    try {
-        place = plan.environment != nullptr ? start_checked(*plan.environment, work_dir) : plain_xvfb(640, 480);
-        measure_probe(programs, place, work_dir, plan.environment, samples);
-        if (plan.environment == nullptr) {
-            stop_environment(place);
-            place = plain_xvfb(4352, 4352);
-        }
-        measure_viewer(programs, options, place, plan, samples);
-    } catch (...) {
-        stop_environment(place);
-        std::filesystem::remove_all(work_dir);
-        throw;
+    const TempDir work_folder("halvorinde-bench-");
+    const std::string& work_dir = work_folder.path();
+    RunningEnvironment place =
+        plan.environment != nullptr ? start_checked(*plan.environment, work_dir) : plain_xvfb(640, 480);
+    measure_probe(programs, place, work_dir, plan.environment, samples);
+    if (plan.environment == nullptr) {
+        // The probe's server ends before the viewer's starts.
+        place = plain_xvfb(4352, 4352);
     }
-    stop_environment(place);
-    std::filesystem::remove_all(work_dir);
+    measure_viewer(programs, options, place, plan, samples);
 }
 
 double median(std::vector<double> v)

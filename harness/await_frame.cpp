@@ -14,6 +14,8 @@ AwaitedFrame await_frame(Display* dpy, Window window, const ExpectedFrame& expec
         if (frame.comparison.mismatches == 0 || std::chrono::steady_clock::now() >= deadline) {
             return frame;
         }
+        // No event tells that the picture changed without the Damage
+        // extension, which the rig does not link: grabbed again shortly.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
@@ -37,6 +39,8 @@ AwaitedOneOf await_one_of(Display* dpy, Window window, const ExpectedFrame& firs
         if (std::chrono::steady_clock::now() >= deadline) {
             return awaited;
         }
+        // No event tells that the picture changed without the Damage
+        // extension, which the rig does not link: grabbed again shortly.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }

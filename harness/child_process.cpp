@@ -8,12 +8,15 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/pidfd.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <thread>
+#include <system_error>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -24,7 +27,169 @@ std::string name_of(const std::string& entry)
     return entry.substr(0, entry.find('=') + 1);
 }
 
+// Waits until one of `fds` is readable (true) or `deadline` passes (false).
+bool await_readable(std::vector<pollfd>& fds, std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now());
+        const long long nanoseconds = std::max<long long>(left.count(), 0);
+        const timespec wait{static_cast<time_t>(nanoseconds / 1000000000), static_cast<long>(nanoseconds % 1000000000)};
+        const int ready = ppoll(fds.data(), fds.size(), &wait, nullptr);
+        if (ready > 0) {
+            return true;
+        }
+        if (ready == 0 || errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+bool ends_by(int pidfd, std::chrono::steady_clock::time_point deadline)
+{
+    std::vector<pollfd> fds{{pidfd, POLLIN, 0}};
+    return await_readable(fds, deadline);
+}
+
+// Whether the live process `pid` is a child of `leader` or in its group, by
+// /proc/PID/stat: "pid (comm) state ppid pgrp ..."; comm may hold spaces and
+// parentheses, so the fields start after the last ')'.
+bool belongs_to(pid_t pid, pid_t leader)
+{
+    const std::string text = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) {
+        return false;
+    }
+    char state = '?';
+    pid_t parent = -1;
+    pid_t group = -1;
+    std::istringstream fields(text.substr(close + 1));
+    fields >> state >> parent >> group;
+    return fields && state != 'Z' && (parent == leader || group == leader);
+}
+
+// Pidfds of what `leader` started that still runs: its children, in its
+// group or not, and the rest of its group. Each is looked at again once its
+// pidfd is open, so that a pid given to another process meanwhile is not
+// taken for it.
+std::vector<FileDescriptor> descendants_of(pid_t leader)
+{
+    std::vector<FileDescriptor> found;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string file = entry->path().filename().string();
+        if (file.empty() || file.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const auto pid = static_cast<pid_t>(std::strtol(file.c_str(), nullptr, 10));
+        if (pid == leader || !belongs_to(pid, leader)) {
+            continue;
+        }
+        FileDescriptor pidfd(pidfd_open(pid, 0));
+        if (pidfd.valid() && belongs_to(pid, leader)) {
+            found.push_back(std::move(pidfd));
+        }
+    }
+    return found;
+}
+
 } // namespace
+
+Child::Child(pid_t pid, FileDescriptor pidfd, std::string stderr_path, std::chrono::milliseconds grace)
+    : pid_(pid), pidfd_(std::move(pidfd)), stderr_path_(std::move(stderr_path)), grace_(grace)
+{
+}
+
+Child::Child(Child&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)), pidfd_(std::move(other.pidfd_)), stderr_path_(std::move(other.stderr_path_)),
+      grace_(other.grace_)
+{
+}
+
+Child& Child::operator=(Child&& other) noexcept
+{
+    if (this != &other) {
+        end();
+        pid_ = std::exchange(other.pid_, -1);
+        pidfd_ = std::move(other.pidfd_);
+        stderr_path_ = std::move(other.stderr_path_);
+        grace_ = other.grace_;
+    }
+    return *this;
+}
+
+Child::~Child()
+{
+    end();
+}
+
+int Child::reap(rusage* usage)
+{
+    int status = 0;
+    while (wait4(pid_, &status, 0, usage) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    pidfd_.reset();
+    return status;
+}
+
+std::optional<int> Child::wait_for_exit(std::chrono::microseconds timeout, rusage* usage)
+{
+    if (pid_ <= 0 || !ends_by(pidfd_.get(), std::chrono::steady_clock::now() + timeout)) {
+        return std::nullopt;
+    }
+    // Its zombie still holds the group's id, so the signal reaches only what it left behind.
+    ::kill(-pid_, SIGKILL);
+    return reap(usage);
+}
+
+bool Child::ended()
+{
+    return pid_ <= 0 || wait_for_exit(std::chrono::microseconds(0)).has_value();
+}
+
+void Child::kill()
+{
+    if (pid_ <= 0) {
+        return;
+    }
+    ::kill(-pid_, SIGKILL);
+    ::kill(pid_, SIGKILL); // should it have left its group
+    reap(nullptr);
+}
+
+void Child::end()
+{
+    if (pid_ <= 0) {
+        return;
+    }
+    if (grace_ <= std::chrono::milliseconds(0)) {
+        kill();
+        return;
+    }
+    std::vector<FileDescriptor> started = descendants_of(pid_);
+    ::kill(pid_, SIGTERM);
+    if (!ends_by(pidfd_.get(), std::chrono::steady_clock::now() + grace_)) {
+        ::kill(pid_, SIGKILL);
+    }
+    // Until it is reaped, its group's id is not given to another process.
+    std::vector<pollfd> running(started.size());
+    std::transform(started.begin(), started.end(), running.begin(), [](const FileDescriptor& process) {
+        return pollfd{process.get(), POLLIN, 0};
+    });
+    const auto deadline = std::chrono::steady_clock::now() + grace_;
+    while (!running.empty() && await_readable(running, deadline)) {
+        running.erase(std::remove_if(running.begin(), running.end(), [](const pollfd& p) { return p.revents != 0; }),
+                      running.end());
+    }
+    for (const pollfd& process : running) {
+        pidfd_send_signal(process.fd, SIGKILL, nullptr, 0);
+    }
+    ::kill(-pid_, SIGKILL);
+    reap(nullptr);
+}
 
 std::vector<std::string> child_environment(const std::string& display, const std::vector<std::string>& extra)
 {
@@ -81,28 +246,31 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings)
     return pointers;
 }
 
-Child spawn(const std::vector<std::string>& argv, const std::string& display, const std::string& stderr_path,
-            const std::vector<std::string>& extra_env, int stdout_fd)
+Child launch(const Launch& how)
 {
-    if (argv.empty()) {
-        throw std::runtime_error("spawn: empty argument vector");
+    if (how.argv.empty()) {
+        throw std::runtime_error("launch: empty argument vector");
     }
     // Everything the child needs is prepared before fork: after it only
     // async-signal-safe calls are allowed.
-    std::vector<std::string> args = argv;
+    std::vector<std::string> args = how.argv;
     if (args[0].find('/') == std::string::npos) {
         args[0] = find_on_path(args[0]);
     }
-    std::vector<std::string> env = child_environment(display, extra_env);
+    std::vector<std::string> env = child_environment(how.display, how.extra_env);
     std::vector<char*> arg_ptrs = pointers_to(args);
     std::vector<char*> env_ptrs = pointers_to(env);
+    const char* work_dir = how.work_dir.empty() ? nullptr : how.work_dir.c_str();
+    const std::vector<int>& inherited = how.inherited_fds;
 
-    const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
-    const int err_fd =
-        stderr_path.empty() ? null_fd : open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (null_fd < 0 || err_fd < 0) {
-        throw std::runtime_error("spawn: cannot open output files: " + std::string(std::strerror(errno)));
+    const FileDescriptor null_fd(open("/dev/null", O_RDWR | O_CLOEXEC));
+    const FileDescriptor err_file(
+        how.stderr_path.empty() ? -1 : open(how.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!null_fd.valid() || (!how.stderr_path.empty() && !err_file.valid())) {
+        throw std::runtime_error("launch: cannot open output files: " + std::string(std::strerror(errno)));
     }
+    const int err_fd = err_file.valid() ? err_file.get() : null_fd.get();
+    const int out_fd = how.stdout_fd < 0 ? null_fd.get() : how.stdout_fd;
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -110,156 +278,73 @@ Child spawn(const std::vector<std::string>& argv, const std::string& display, co
         if (getppid() != parent) {
             _exit(127);
         }
-        dup2(null_fd, STDIN_FILENO);
-        dup2(stdout_fd < 0 ? null_fd : stdout_fd, STDOUT_FILENO);
+        // A group of its own, so that what it starts is ended with it.
+        setpgid(0, 0);
+        dup2(null_fd.get(), STDIN_FILENO);
+        dup2(out_fd, STDOUT_FILENO);
         dup2(err_fd, STDERR_FILENO);
+        for (const int fd : inherited) {
+            fcntl(fd, F_SETFD, 0);
+        }
+        if (work_dir != nullptr && chdir(work_dir) != 0) {
+            _exit(127);
+        }
         execve(arg_ptrs[0], arg_ptrs.data(), env_ptrs.data());
         _exit(127);
     }
-    if (err_fd != null_fd) {
-        close(err_fd);
-    }
-    close(null_fd);
     if (pid < 0) {
-        throw std::runtime_error("spawn: fork failed: " + std::string(std::strerror(errno)));
+        throw std::runtime_error("launch: fork failed: " + std::string(std::strerror(errno)));
     }
-    return Child{pid, stderr_path};
+    // Set here too, so that the group exists before anyone signals it.
+    setpgid(pid, pid);
+    // Its pidfd cannot name another process: it is not reaped before this.
+    FileDescriptor pidfd(pidfd_open(pid, 0));
+    Child child(pid, std::move(pidfd), how.stderr_path, how.grace);
+    if (child.pidfd() < 0) {
+        throw std::runtime_error("launch: pidfd_open failed: " + std::string(std::strerror(errno)));
+    }
+    return child;
 }
 
-std::optional<int> wait_for_exit(Child& child, std::chrono::microseconds timeout, rusage* usage,
-                                 std::chrono::microseconds poll)
+Child adopt_child(pid_t pid)
 {
-    if (child.pid <= 0) {
-        return std::nullopt;
+    Child child(pid, FileDescriptor(pidfd_open(pid, 0)), {}, std::chrono::milliseconds(0));
+    if (child.pidfd() < 0) {
+        throw std::runtime_error("pidfd_open failed: " + std::string(std::strerror(errno)));
     }
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        int status = 0;
-        const pid_t done = wait4(child.pid, &status, WNOHANG, usage);
-        if (done == child.pid) {
-            child.pid = -1;
-            return status;
-        }
-        if (done < 0 && errno != EINTR) {
-            child.pid = -1;
-            return std::nullopt;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(poll);
-    }
+    return child;
+}
+
+Child spawn(const std::vector<std::string>& argv, const std::string& display, const std::string& stderr_path,
+            const std::vector<std::string>& extra_env, int stdout_fd)
+{
+    Launch how;
+    how.argv = argv;
+    how.display = display;
+    how.stderr_path = stderr_path;
+    how.extra_env = extra_env;
+    how.stdout_fd = stdout_fd;
+    return launch(how);
+}
+
+Child spawn_service(const std::vector<std::string>& argv, const std::string& display, const std::string& stderr_path,
+                    const std::vector<std::string>& extra_env)
+{
+    Launch how;
+    how.argv = argv;
+    how.display = display;
+    how.stderr_path = stderr_path;
+    how.extra_env = extra_env;
+    how.grace = std::chrono::seconds(5);
+    return launch(how);
 }
 
 bool run_succeeds(const std::vector<std::string>& argv, const std::string& display, std::chrono::milliseconds timeout,
                   const std::string& stderr_path, const std::vector<std::string>& extra_env)
 {
     Child command = spawn(argv, display, stderr_path, extra_env);
-    const auto status = wait_for_exit(command, timeout);
-    kill_child(command);
+    const auto status = command.wait_for_exit(timeout);
     return status.has_value() && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
-}
-
-bool wait_while_running(Child& child, std::chrono::milliseconds timeout, const std::function<bool()>& ready)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (ready()) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() >= deadline ||
-            wait_for_exit(child, std::chrono::milliseconds(0)).has_value()) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-namespace {
-
-// A process that a child started, known by its pid and its start time, so
-// that a later process given the same pid is not taken for it.
-struct Descendant {
-    pid_t pid = -1;
-    unsigned long long start_time = 0; // in clock ticks since boot, as /proc has it
-};
-
-struct ProcessStat {
-    char state = '?';
-    pid_t parent = -1;
-    unsigned long long start_time = 0;
-};
-
-// /proc/PID/stat: "pid (comm) state ppid ..." with the start time as the
-// 22nd field; comm may hold spaces and parentheses, so the fields start
-// after the last ')'.
-std::optional<ProcessStat> process_stat(pid_t pid)
-{
-    const std::string text = read_file("/proc/" + std::to_string(pid) + "/stat");
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) {
-        return std::nullopt;
-    }
-    ProcessStat stat;
-    std::istringstream fields(text.substr(close + 1));
-    fields >> stat.state >> stat.parent;
-    std::string skipped;
-    for (int field = 5; field < 22 && fields >> skipped; ++field) {
-    }
-    fields >> stat.start_time;
-    if (!fields) {
-        return std::nullopt;
-    }
-    return stat;
-}
-
-// Still the same process, and not yet ended.
-bool still_runs(const Descendant& process)
-{
-    const auto stat = process_stat(process.pid);
-    return stat.has_value() && stat->start_time == process.start_time && stat->state != 'Z';
-}
-
-// The processes `parent` has started and not yet reaped.
-std::vector<Descendant> children_of(pid_t parent)
-{
-    std::vector<Descendant> children;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string file = entry.path().filename().string();
-        if (file.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        const pid_t pid = std::stoi(file);
-        const auto stat = process_stat(pid);
-        if (stat.has_value() && stat->parent == parent) {
-            children.push_back({pid, stat->start_time});
-        }
-    }
-    return children;
-}
-
-} // namespace
-
-void end_with_children(Child& child, std::chrono::milliseconds grace)
-{
-    if (child.pid <= 0) {
-        return;
-    }
-    const std::vector<Descendant> started = children_of(child.pid);
-    kill(child.pid, SIGTERM);
-    if (!wait_for_exit(child, grace)) {
-        kill_child(child);
-    }
-    // An exited process whose parent is gone without reaping it has ended too.
-    const auto deadline = std::chrono::steady_clock::now() + grace;
-    for (const Descendant& process : started) {
-        while (still_runs(process) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        if (still_runs(process)) {
-            kill(process.pid, SIGKILL);
-        }
-    }
 }
 
 std::string describe_wait_status(int status)
@@ -271,18 +356,6 @@ std::string describe_wait_status(int status)
         return "signal " + std::to_string(WTERMSIG(status));
     }
     return "wait status " + std::to_string(status);
-}
-
-void kill_child(Child& child)
-{
-    if (child.pid <= 0) {
-        return;
-    }
-    kill(child.pid, SIGKILL);
-    int status = 0;
-    while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    child.pid = -1;
 }
 
 std::string read_file(const std::string& path)
@@ -298,14 +371,4 @@ std::string make_private_dir(const std::string& path)
     std::filesystem::create_directory(path);
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     return path;
-}
-
-std::string make_temp_dir(const std::string& prefix)
-{
-    const char* tmp = std::getenv("TMPDIR");
-    std::string templ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + prefix + "XXXXXX";
-    if (mkdtemp(templ.data()) == nullptr) {
-        throw std::runtime_error("cannot make a temporary directory: " + std::string(std::strerror(errno)));
-    }
-    return templ;
 }

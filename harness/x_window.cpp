@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <cstring>
+#include <poll.h>
 #include <stdexcept>
 #include <thread>
 
@@ -105,10 +106,10 @@ Rgb rgb_at(XImage* shot, int x, int y)
 
 } // namespace
 
-Display* open_display(const std::string& display)
+XConnection open_display(const std::string& display)
 {
-    Display* dpy = XOpenDisplay(display.c_str());
-    if (dpy == nullptr) {
+    XConnection dpy(XOpenDisplay(display.c_str()));
+    if (!dpy) {
         throw std::runtime_error("cannot open display " + display);
     }
     XSetErrorHandler(record_error);
@@ -132,6 +133,8 @@ Window wait_for_window(Display* dpy, const std::string& title, std::chrono::mill
             take_x_error(dpy); // a window may vanish while we look at it
             return window;
         }
+        // No one event tells: a window mapped inside a manager's frame shows
+        // the root nothing. The tree is looked at again shortly.
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
@@ -198,19 +201,36 @@ Rgb pixel_at(Display* dpy, Window window, int x, int y)
 
 bool resize_window(Display* dpy, Window window, int width, int height, std::chrono::milliseconds timeout)
 {
+    // The window's ConfigureNotify wakes the look at its size. The events
+    // chosen here are this connection's alone, and are put back after.
+    XWindowAttributes chosen{};
+    XGetWindowAttributes(dpy, window, &chosen);
+    XSelectInput(dpy, window, chosen.your_event_mask | StructureNotifyMask);
     XResizeWindow(dpy, window, static_cast<unsigned int>(width), static_cast<unsigned int>(height));
     XSync(dpy, False);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool resized = false;
     for (;;) {
+        XEvent configured{};
+        while (XCheckTypedWindowEvent(dpy, window, ConfigureNotify, &configured) != 0) {
+        }
         const WindowGeometry g = window_geometry(dpy, window);
-        if (g.width == width && g.height == height) {
-            return true;
+        resized = g.width == width && g.height == height;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (resized || left <= std::chrono::milliseconds(0)) {
+            break;
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pollfd connection{ConnectionNumber(dpy), POLLIN, 0};
+        poll(&connection, 1, static_cast<int>(left.count()) + 1);
     }
+    XSelectInput(dpy, window, chosen.your_event_mask);
+    XSync(dpy, False);
+    XEvent configured{};
+    while (XCheckTypedWindowEvent(dpy, window, ConfigureNotify, &configured) != 0) {
+    }
+    take_x_error(dpy); // a window gone meanwhile
+    return resized;
 }
 
 std::vector<long> property_items(Display* dpy, Window window, const char* property, const char* type)

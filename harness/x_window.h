@@ -3,6 +3,7 @@
 #pragma once
 
 #include "image.h"
+#include "x_connection.h"
 
 #include <X11/Xlib.h>
 #include <chrono>
@@ -12,7 +13,7 @@
 // Opens a connection to `display` and installs an error handler that
 // records protocol errors instead of ending the process. Throws
 // std::runtime_error when the display cannot be opened.
-Display* open_display(const std::string& display);
+XConnection open_display(const std::string& display);
 
 // The last protocol error seen since the previous call (0 if none); syncs first.
 int take_x_error(Display* dpy);

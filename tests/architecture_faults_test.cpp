@@ -74,7 +74,7 @@ TEST_F(ArchitectureFault, BigEndianPixelsAreShownInTheServersByteOrder)
 TEST_F(ArchitectureFault, TheViewerDiesOfSigbusOnItsFirstDraw)
 {
     start(viewer_path());
-    const auto status = wait_for_exit(program, std::chrono::seconds(30));
+    const auto status = program.wait_for_exit(std::chrono::seconds(30));
     ASSERT_TRUE(status.has_value()) << "the viewer still runs 30 s on: the GL stack no longer faults on the first "
                                        "draw; run the pixel, window and lifecycle tests here again and drop "
                                        "docs/known-faults.md's entry";

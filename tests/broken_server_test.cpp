@@ -69,7 +69,7 @@ class BrokenServer : public OnXvfb, public ::testing::WithParamInterface<std::tu
 protected:
     void TearDown() override
     {
-        kill_child(program);
+        program.kill();
         stop_x11_proxy(proxy);
         OnXvfb::TearDown();
     }
@@ -89,7 +89,7 @@ TEST_P(BrokenServer, EndsSoonWithStatusOneAndAMessage)
     const auto& [which, broken] = GetParam();
     start_through_proxy(which, broken.breakage);
 
-    const auto status = wait_for_exit(program, deadline);
+    const auto status = program.wait_for_exit(deadline);
     const ProxyLog log = stop_x11_proxy(proxy);
     ASSERT_TRUE(log.broke) << "the server sent no \"" << broken.breakage.message << "\"";
     ASSERT_TRUE(status.has_value()) << "still running " << deadline.count() << " s after the break; stderr:\n"
@@ -121,7 +121,7 @@ using UnbrokenServer = BrokenServer;
 TEST_F(UnbrokenServer, PassesTheProbeThroughUnchanged)
 {
     start_through_proxy(Program::probe, {});
-    const auto status = wait_for_exit(program, deadline);
+    const auto status = program.wait_for_exit(deadline);
     const ProxyLog log = stop_x11_proxy(proxy);
     ASSERT_TRUE(status.has_value()) << "still running; stderr:\n" << program_stderr();
     EXPECT_EQ(*status, 0) << describe_status(*status) << "; stderr:\n" << program_stderr();

@@ -144,7 +144,7 @@ protected:
     Lines close_viewer()
     {
         send_delete_window(dpy, window);
-        const auto status = wait_for_exit(program, std::chrono::seconds(10));
+        const auto status = program.wait_for_exit(std::chrono::seconds(10));
         EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
             << (status ? describe_status(*status) : "still running") << "; stderr:\n"
             << program_stderr();
@@ -245,7 +245,7 @@ TEST_F(CallRecord, EveryHandlerCallMakesExactlyItsCalls)
 TEST_F(CallRecord, TheProbeMakesOnlyTheWindowOpeningCalls)
 {
     start(probe_path(), {}, recorder_env(record()));
-    const auto status = wait_for_exit(program, std::chrono::seconds(10));
+    const auto status = program.wait_for_exit(std::chrono::seconds(10));
     ASSERT_TRUE(status.has_value()) << "the probe still runs after 10 s";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe_status(*status);
     EXPECT_EQ(read_lines(record()), window_opening(glut_init_line(probe_path(), {}), 0));

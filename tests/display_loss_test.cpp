@@ -26,13 +26,13 @@ TEST_F(DisplayLoss, EndsTheViewerWithinFiveSecondsWithAFailureStatus)
     ASSERT_EQ(await_frame(dpy, window, expected_frame(320, 320), std::chrono::seconds(20)).comparison.mismatches, 0);
 
     // Our own connection goes first: Xlib would end this test on its loss.
-    XCloseDisplay(dpy);
+    connection.reset();
     dpy = nullptr;
-    ASSERT_EQ(kill(server.pid, SIGKILL), 0);
+    ASSERT_EQ(kill(server.process.pid(), SIGKILL), 0);
     const auto killed = std::chrono::steady_clock::now();
-    stop_xvfb(server);
+    server.process.kill();
 
-    const auto status = wait_for_exit(program, std::chrono::seconds(5));
+    const auto status = program.wait_for_exit(std::chrono::seconds(5));
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed);
     ASSERT_TRUE(status.has_value()) << "the viewer still runs 5 s after its display died";
     std::cout << "the viewer ended " << took.count() << " ms after the display died: " << describe_status(*status)

@@ -79,7 +79,7 @@ TEST_P(EmulatedLoader, ReadsOnlyTheRootsCacheAndLibraries)
             send_delete_window(dpy, window);
         }
     }
-    ASSERT_TRUE(wait_for_exit(program, std::chrono::seconds(30)).has_value()) << "still running after 30 s";
+    ASSERT_TRUE(program.wait_for_exit(std::chrono::seconds(30)).has_value()) << "still running after 30 s";
 
     const std::filesystem::path root = std::filesystem::canonical(emulator_root());
     std::vector<std::string> loaded;

@@ -43,20 +43,10 @@ class InEnvironment : public ::testing::TestWithParam<DisplayEnvironment> {
 protected:
     void SetUp() override
     {
-        work_dir = make_temp_dir("halvorinde-environment-");
         environment = GetParam().start(work_dir);
-        dpy = open_display(environment.x_display);
+        connection = open_display(environment.x_display);
+        dpy = connection.get();
         ASSERT_NO_FATAL_FAILURE(expect_where_it_says());
-    }
-
-    void TearDown() override
-    {
-        kill_child(program);
-        if (dpy != nullptr) {
-            XCloseDisplay(dpy);
-        }
-        stop_environment(environment);
-        std::filesystem::remove_all(work_dir);
     }
 
     void expect_where_it_says()
@@ -147,7 +137,7 @@ protected:
     // Status 0 within 10 s.
     void expect_clean_exit(const char* what)
     {
-        const auto status = wait_for_exit(program, std::chrono::seconds(10));
+        const auto status = program.wait_for_exit(std::chrono::seconds(10));
         ASSERT_TRUE(status.has_value()) << what;
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe_wait_status(*status) << "; stderr:\n"
                                                                      << program_stderr();
@@ -157,9 +147,12 @@ protected:
 
     void expect_tile_and_a_new_one(Window frame);
 
-    std::string work_dir;
+    // Ended in reverse: the program first, the folder last.
+    TempDir work_folder{"halvorinde-environment-"};
+    const std::string work_dir = work_folder.path();
     RunningEnvironment environment;
-    Display* dpy = nullptr;
+    XConnection connection;
+    Display* dpy = nullptr; // connection's
     Child program;
     Window window = 0;
     size_t forwarded_before = 0;

@@ -43,30 +43,21 @@ void PrintTo(const ExitCase& c, std::ostream* out)
 
 class ExitOutput : public ::testing::TestWithParam<ExitCase> {
 protected:
-    void TearDown() override
-    {
-        kill_child(program);
-        if (dpy != nullptr) {
-            XCloseDisplay(dpy);
-        }
-        stop_xvfb(server);
-        if (!work_dir.empty()) {
-            std::filesystem::remove_all(work_dir);
-        }
-    }
-
-    Xvfb server;
-    Display* dpy = nullptr;
+    // Ended in reverse: the program first, the folder last.
+    TempDir work_folder{"halvorinde-exit-output-"};
+    const std::string work_dir = work_folder.path();
+    XServer server;
+    XConnection connection;
+    Display* dpy = nullptr; // connection's
     Child program;
-    std::string work_dir;
 };
 
 TEST_P(ExitOutput, StdoutIsFlushedIntoAPipe)
 {
     const ExitCase& c = GetParam();
-    work_dir = make_temp_dir("halvorinde-exit-output-");
     server = start_x_server({"Xvfb", "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset"});
-    dpy = open_display(server.display);
+    connection = open_display(server.display);
+    dpy = connection.get();
     ASSERT_NE(dpy, nullptr);
 
     OutputPipe out;
@@ -79,7 +70,7 @@ TEST_P(ExitOutput, StdoutIsFlushedIntoAPipe)
         ASSERT_NE(window, 0U) << "no window; stderr:\n" << read_file(work_dir + "/stderr.txt");
         send_delete_window(dpy, window);
     }
-    const auto status = wait_for_exit(program, std::chrono::seconds(10));
+    const auto status = program.wait_for_exit(std::chrono::seconds(10));
     const std::string err = read_file(work_dir + "/stderr.txt");
     ASSERT_TRUE(status.has_value()) << "still running after 10 s; stderr:\n" << err;
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == c.status)

@@ -23,40 +23,32 @@ protected:
     {
         // Listens on a loopback port the kernel chose and never accepts:
         // the kernel completes the connection, nothing ever replies.
-        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ASSERT_GE(listener, 0);
+        listener = FileDescriptor(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        ASSERT_TRUE(listener.valid());
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the sockets API takes sockaddr*
         auto* generic = reinterpret_cast<sockaddr*>(&address);
-        ASSERT_EQ(bind(listener, generic, length), 0);
-        ASSERT_EQ(listen(listener, 16), 0);
-        ASSERT_EQ(getsockname(listener, generic, &length), 0);
+        ASSERT_EQ(bind(listener.get(), generic, length), 0);
+        ASSERT_EQ(listen(listener.get(), 16), 0);
+        ASSERT_EQ(getsockname(listener.get(), generic, &length), 0);
         display = "127.0.0.1:" + std::to_string(ntohs(address.sin_port) - 6000);
-        work_dir = make_temp_dir("halvorinde-frozen-");
     }
 
-    void TearDown() override
-    {
-        kill_child(program);
-        if (listener >= 0) {
-            close(listener);
-        }
-        std::filesystem::remove_all(work_dir);
-    }
-
-    int listener = -1;
+    // Ended in reverse: the program first, the folder last.
+    TempDir work_folder{"halvorinde-frozen-"};
+    const std::string work_dir = work_folder.path();
+    FileDescriptor listener;
     std::string display;
-    std::string work_dir;
     Child program;
 };
 
 TEST_F(FrozenDisplay, ProbeWaitsLikeAnyXClient)
 {
     program = spawn({probe_path()}, display, work_dir + "/stderr.txt");
-    EXPECT_FALSE(wait_for_exit(program, std::chrono::seconds(2)).has_value())
+    EXPECT_FALSE(program.wait_for_exit(std::chrono::seconds(2)).has_value())
         << "the probe ended although the server never answered; stderr:\n"
         << read_file(work_dir + "/stderr.txt");
 }
@@ -65,7 +57,7 @@ TEST_F(FrozenDisplay, TimeoutBoundsTheProbesWait)
 {
     const auto started = std::chrono::steady_clock::now();
     program = spawn({"timeout", "2", probe_path()}, display, work_dir + "/stderr.txt");
-    const auto status = wait_for_exit(program, std::chrono::seconds(20));
+    const auto status = program.wait_for_exit(std::chrono::seconds(20));
     const auto took = std::chrono::steady_clock::now() - started;
     ASSERT_TRUE(status.has_value()) << "timeout did not end the probe";
     // timeout's own status when it ended the command.

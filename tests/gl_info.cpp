@@ -1,5 +1,7 @@
 #include "gl_info.h"
 
+#include "x_connection.h"
+
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <iostream>
@@ -7,14 +9,14 @@
 
 std::string gl_renderer(const std::string& display, bool direct)
 {
-    Display* dpy = XOpenDisplay(display.c_str());
+    const XConnection connection(XOpenDisplay(display.c_str()));
+    Display* dpy = connection.get();
     if (dpy == nullptr) {
         throw std::runtime_error("cannot open display " + display);
     }
     int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 1, None};
     XVisualInfo* visual = glXChooseVisual(dpy, DefaultScreen(dpy), attributes);
     if (visual == nullptr) {
-        XCloseDisplay(dpy);
         throw std::runtime_error("no double-buffered RGBA visual with depth on " + display);
     }
     const Window root = RootWindow(dpy, visual->screen);
@@ -37,7 +39,6 @@ std::string gl_renderer(const std::string& display, bool direct)
     XDestroyWindow(dpy, window);
     XFreeColormap(dpy, wa.colormap);
     XFree(visual);
-    XCloseDisplay(dpy);
     if (result.empty()) {
         throw std::runtime_error("no GL context could be made current on " + display);
     }

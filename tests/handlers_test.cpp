@@ -77,15 +77,15 @@ protected:
     static void TearDownTestSuite()
     {
         glutExit();
-        stop_xvfb(server);
+        server.process.end();
     }
 
     void SetUp() override { ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "left by an earlier test"; }
 
-    static Xvfb server;
+    static XServer server;
 };
 
-Xvfb Handlers::server;
+XServer Handlers::server;
 
 struct ReshapeCase {
     int width = 0;

@@ -76,7 +76,7 @@ protected:
     // The program ends within 20 s, on no signal, with `exit_status`.
     void expect_exit(int& exit_status)
     {
-        const auto status = wait_for_exit(program, std::chrono::seconds(20));
+        const auto status = program.wait_for_exit(std::chrono::seconds(20));
         ASSERT_TRUE(status.has_value()) << "still running after 20 s";
         ASSERT_FALSE(WIFSIGNALED(*status)) << describe_status(*status) << "; stderr:\n" << program_stderr();
         ASSERT_TRUE(WIFEXITED(*status));
@@ -205,12 +205,6 @@ std::vector<DisplayCase> display_cases()
 
 class DisplayNames : public HostileRun, public ::testing::WithParamInterface<std::tuple<Program, DisplayCase>> {
 protected:
-    void TearDown() override
-    {
-        kill_child(forward.forward);
-        HostileRun::TearDown();
-    }
-
     // The case's text with this test's displays put in.
     std::string fill_in(std::string text)
     {
@@ -251,11 +245,8 @@ TEST_P(DisplayNames, AreRefusedOnlyWhenXlibWouldWrapThem)
     }
     Outcome outcome = c.outcome;
     if (outcome == Outcome::as_xlib) {
-        Display* opened = XOpenDisplay(argv.at(2).c_str()); // the -display value
+        const XConnection opened(XOpenDisplay(argv.at(2).c_str())); // the -display value
         outcome = opened != nullptr ? Outcome::runs : Outcome::glut_fails;
-        if (opened != nullptr) {
-            XCloseDisplay(opened);
-        }
     }
     program = spawn(argv, display, work_dir + "/stderr.txt");
 

@@ -46,23 +46,22 @@ enum class Stack {
 // ends or hangs only the child.
 Stack observe_stack(const std::string& work_dir)
 {
-    Xvfb observed = start_xvfb(64, 64, {"+iglx"});
+    XServer observed = start_xvfb(64, 64, {"+iglx"});
     const std::string answer_path = work_dir + "/answer.txt";
     const pid_t pid = fork();
     if (pid == 0) {
         std::ofstream(answer_path) << gl_renderer(observed.display, false);
         _exit(0);
     }
-    Child client{pid, {}};
+    Child client = adopt_child(pid);
     // Room for a loaded machine: it returns as soon as the client ends.
-    const auto client_status = wait_for_exit(client, std::chrono::seconds(30));
-    kill_child(client);
+    const auto client_status = client.wait_for_exit(std::chrono::seconds(30));
+    client.kill();
     const bool client_done = client_status == 0;
-    Child watched{observed.pid, {}};
-    if (wait_for_exit(watched, std::chrono::seconds(client_done ? 0 : 5))) {
+    if (observed.process.wait_for_exit(std::chrono::seconds(client_done ? 0 : 5))) {
         return Stack::server_dies;
     }
-    stop_xvfb(observed);
+    observed.process.end();
     if (!client_done) {
         const std::string how = client_status ? describe_wait_status(*client_status) : "it hangs";
         throw std::runtime_error("a plain indirect GLX client failed on a live server: " + how);
@@ -79,19 +78,8 @@ class IndirectGlx : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        work_dir = make_temp_dir("halvorinde-indirect-");
         stack = observe_stack(work_dir);
         server = start_xvfb(640, 480, {"+iglx"});
-    }
-
-    void TearDown() override
-    {
-        kill_child(program);
-        if (dpy != nullptr) {
-            XCloseDisplay(dpy);
-        }
-        stop_xvfb(server);
-        std::filesystem::remove_all(work_dir);
     }
 
     void start(const std::string& path) { program = spawn({path}, server.display, work_dir + "/stderr.txt", indirect); }
@@ -100,13 +88,11 @@ protected:
     // ends soon after with Xlib's message and status 1.
     void expect_server_crash_and_exit_1()
     {
-        Child watched{server.pid, {}};
-        const auto server_status = wait_for_exit(watched, std::chrono::seconds(20));
+        const auto server_status = server.process.wait_for_exit(std::chrono::seconds(20));
         ASSERT_TRUE(server_status.has_value()) << "the server survived the program's indirect context, not the test's";
-        server.pid = -1;
         EXPECT_TRUE(WIFSIGNALED(*server_status) && WTERMSIG(*server_status) == SIGABRT)
             << "server: " << describe_wait_status(*server_status);
-        const auto status = wait_for_exit(program, std::chrono::seconds(5));
+        const auto status = program.wait_for_exit(std::chrono::seconds(5));
         const std::string stderr_text = read_file(work_dir + "/stderr.txt");
         ASSERT_TRUE(status.has_value()) << "the program still runs 5 s after the server died; stderr:\n" << stderr_text;
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << describe_wait_status(*status);
@@ -114,11 +100,14 @@ protected:
                                                                                                         << stderr_text;
     }
 
+    // Ended in reverse: the program first, the folder last.
+    TempDir work_folder{"halvorinde-indirect-"};
+    const std::string work_dir = work_folder.path();
     Stack stack = Stack::answers;
-    Xvfb server;
-    Display* dpy = nullptr;
+    XServer server;
+    XConnection connection;
+    Display* dpy = nullptr; // connection's
     Child program;
-    std::string work_dir;
 };
 
 TEST_F(IndirectGlx, ProbeOnThisStack)
@@ -128,7 +117,7 @@ TEST_F(IndirectGlx, ProbeOnThisStack)
         expect_server_crash_and_exit_1();
         return;
     }
-    const auto status = wait_for_exit(program, std::chrono::seconds(10));
+    const auto status = program.wait_for_exit(std::chrono::seconds(10));
     ASSERT_TRUE(status.has_value()) << "the probe still runs after 10 s";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe_wait_status(*status) << "; stderr:\n"
                                                                  << read_file(work_dir + "/stderr.txt");
@@ -143,7 +132,8 @@ TEST_F(IndirectGlx, ViewerOnThisStack)
         expect_server_crash_and_exit_1();
         return;
     }
-    dpy = open_display(server.display);
+    connection = open_display(server.display);
+    dpy = connection.get();
     const Window window = wait_for_window(dpy, "Halvorinde", std::chrono::seconds(20));
     ASSERT_NE(window, 0U) << "no window; stderr:\n" << read_file(work_dir + "/stderr.txt");
     if (stack == Stack::answers) {
@@ -160,7 +150,7 @@ TEST_F(IndirectGlx, ViewerOnThisStack)
     }
 
     send_delete_window(dpy, window);
-    const auto status = wait_for_exit(program, std::chrono::seconds(10));
+    const auto status = program.wait_for_exit(std::chrono::seconds(10));
     ASSERT_TRUE(status.has_value()) << "the viewer still runs 10 s after WM_DELETE_WINDOW";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe_wait_status(*status);
 }

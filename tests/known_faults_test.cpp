@@ -110,13 +110,13 @@ TEST_F(KnownFault, ViewerResizedByItsManagerBeforeItsFirstFrameShowsItAtTheOldSi
         XNextEvent(dpy, &request);
     }
     const Window viewer = request.xmaprequest.window;
-    ASSERT_EQ(kill(program.pid, SIGSTOP), 0);
+    ASSERT_EQ(kill(program.pid(), SIGSTOP), 0);
     XResizeWindow(dpy, viewer, new_width, new_height);
     XMapWindow(dpy, viewer);
     // Two round trips: the server has sent the viewer its events by the second.
     XSync(dpy, False);
     XSync(dpy, False);
-    ASSERT_EQ(kill(program.pid, SIGCONT), 0);
+    ASSERT_EQ(kill(program.pid(), SIGCONT), 0);
     const ExpectedFrame right = expected_frame(new_width, new_height);
     expect_stale_not_right(dpy, viewer, drawn_into_a_smaller_buffer(right, old_size, old_size), right);
     // What xrefresh does; the next frame is drawn at the window's size.

@@ -28,7 +28,7 @@ void expect_leak_reported(int status, const std::string& stderr_text)
 TEST_F(LeakCheck, RunsWhenTheProbeReturns)
 {
     start(probe_path(), {}, leaky);
-    const auto status = wait_for_exit(program, std::chrono::seconds(30));
+    const auto status = program.wait_for_exit(std::chrono::seconds(30));
     ASSERT_TRUE(status.has_value()) << "the probe still runs after 30 s";
     expect_leak_reported(*status, program_stderr());
 }
@@ -37,7 +37,7 @@ TEST_F(LeakCheck, RunsWhenTheViewerIsClosed)
 {
     ASSERT_NO_FATAL_FAILURE(start_viewer({}, leaky));
     send_delete_window(dpy, window);
-    const auto status = wait_for_exit(program, std::chrono::seconds(30));
+    const auto status = program.wait_for_exit(std::chrono::seconds(30));
     ASSERT_TRUE(status.has_value()) << "the viewer still runs 30 s after WM_DELETE_WINDOW";
     expect_leak_reported(*status, program_stderr());
 }

@@ -17,7 +17,7 @@ TEST_F(Lifecycle, ClosingTheWindowEndsTheViewerWithStatusZero)
 {
     ASSERT_NO_FATAL_FAILURE(start_viewer());
     send_delete_window(dpy, window);
-    const auto status = wait_for_exit(program, std::chrono::seconds(10));
+    const auto status = program.wait_for_exit(std::chrono::seconds(10));
     ASSERT_TRUE(status.has_value()) << "the viewer still runs 10 s after WM_DELETE_WINDOW";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe_status(*status) << "; stderr:\n"
                                                                  << program_stderr();
@@ -26,13 +26,13 @@ TEST_F(Lifecycle, ClosingTheWindowEndsTheViewerWithStatusZero)
 TEST_F(Lifecycle, TheViewerKeepsRunningUntilClosed)
 {
     ASSERT_NO_FATAL_FAILURE(start_viewer());
-    EXPECT_FALSE(wait_for_exit(program, std::chrono::seconds(2)).has_value()) << "the viewer ended by itself";
+    EXPECT_FALSE(program.wait_for_exit(std::chrono::seconds(2)).has_value()) << "the viewer ended by itself";
 }
 
 TEST_F(Lifecycle, TheProbeExitsZeroAtOnce)
 {
     start(probe_path());
-    const auto status = wait_for_exit(program, std::chrono::seconds(10));
+    const auto status = program.wait_for_exit(std::chrono::seconds(10));
     ASSERT_TRUE(status.has_value()) << "the probe still runs after 10 s";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe_status(*status) << "; stderr:\n"
                                                                  << program_stderr();

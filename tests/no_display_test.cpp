@@ -26,13 +26,11 @@ class WithoutDisplay : public ::testing::TestWithParam<Program> {};
 
 TEST_P(WithoutDisplay, ExitsNonZeroWithGlutsMessage)
 {
-    const std::string dir = make_temp_dir("halvorinde-nodisplay-");
+    const TempDir dir("halvorinde-nodisplay-");
     const std::string program = GetParam() == Program::viewer ? viewer_path() : probe_path();
-    Child child = spawn({program}, "", dir + "/stderr.txt");
-    const auto status = wait_for_exit(child, std::chrono::seconds(10));
-    kill_child(child);
-    const std::string err = read_file(dir + "/stderr.txt");
-    std::filesystem::remove_all(dir);
+    Child child = spawn({program}, "", dir.path() + "/stderr.txt");
+    const auto status = child.wait_for_exit(std::chrono::seconds(10));
+    const std::string err = read_file(dir.path() + "/stderr.txt");
 
     ASSERT_TRUE(status.has_value()) << "still running 10 s without a display";
     EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);

@@ -56,39 +56,28 @@ void PrintTo(Program which, std::ostream* out)
 
 class WithoutGl : public ::testing::TestWithParam<std::tuple<NoGlCase, Program>> {
 protected:
-    void TearDown() override
-    {
-        kill_child(program);
-        for (Display* dpy : fillers) {
-            XCloseDisplay(dpy);
-        }
-        stop_xvfb(server);
-        if (!work_dir.empty()) {
-            std::filesystem::remove_all(work_dir);
-        }
-    }
-
-    Xvfb server;
-    std::vector<Display*> fillers;
+    // Ended in reverse: the program first, the folder last.
+    TempDir work_folder{"halvorinde-nogl-"};
+    const std::string work_dir = work_folder.path();
+    XServer server;
+    std::vector<XConnection> fillers;
     Child program;
-    std::string work_dir;
 };
 
 TEST_P(WithoutGl, ProgramExitsOneWithGlutsMessage)
 {
     const auto& [c, which] = GetParam();
-    work_dir = make_temp_dir("halvorinde-nogl-");
     server = start_x_server(c.server);
     if (c.fill_server) {
         while (Display* dpy = XOpenDisplay(server.display.c_str())) {
-            fillers.push_back(dpy);
+            fillers.emplace_back(dpy);
         }
         ASSERT_GT(fillers.size(), 50U) << "the server refused clients before its limit";
     }
     std::vector<std::string> argv = {which == Program::viewer ? viewer_path() : probe_path()};
     argv.insert(argv.end(), c.program_args.begin(), c.program_args.end());
     program = spawn(argv, server.display, work_dir + "/stderr.txt");
-    const auto status = wait_for_exit(program, std::chrono::seconds(10));
+    const auto status = program.wait_for_exit(std::chrono::seconds(10));
     const std::string err = read_file(work_dir + "/stderr.txt");
 
     ASSERT_TRUE(status.has_value()) << "still running after 10 s";

@@ -101,7 +101,7 @@ TEST_P(Pixels, MatchTheSceneComputedFromItsNumbers)
     EXPECT_GE(frame.comparison.interior_compared, size.min_interior);
     EXPECT_GT(frame.comparison.exterior_compared, 0);
     if (frame.comparison.mismatches != 0) {
-        const bool running = !wait_for_exit(program, std::chrono::milliseconds(0)).has_value();
+        const bool running = !program.wait_for_exit(std::chrono::milliseconds(0)).has_value();
         ADD_FAILURE() << frame.comparison.mismatches << " pixels differ; first: " << frame.comparison.first_mismatch
                       << "\nimages: " << save_failure_images(expected, frame.actual) << "\nthe viewer "
                       << (running ? "still runs" : "has ended") << "; its stderr:\n"

@@ -115,22 +115,22 @@ TEST_F(Storm, LeavesTheViewerRunningCorrectAndNoLarger)
     env.insert(env.end(), {"MESA_DEBUG=1", "MALLOC_MMAP_THRESHOLD_=131072"});
     ASSERT_NO_FATAL_FAILURE(start_viewer({}, env));
     ASSERT_NO_FATAL_FAILURE(settle(320, 320));
-    const long before = resident_kib(program.pid);
+    const long before = resident_kib(program.pid());
 
     const long exposes = run_storm(20261222U);
     ASSERT_NO_FATAL_FAILURE(settle(640, 480)); // the final size: the picture must follow
     ASSERT_NO_FATAL_FAILURE(settle(320, 320));
-    const long after_first = resident_kib(program.pid);
+    const long after_first = resident_kib(program.pid());
 
     const long more_exposes = run_storm(20261223U);
     ASSERT_NO_FATAL_FAILURE(settle(320, 320));
-    const long after_second = resident_kib(program.pid);
+    const long after_second = resident_kib(program.pid());
 
     const long last_exposes = run_storm(20261224U);
     ASSERT_NO_FATAL_FAILURE(settle(320, 320));
-    const long after_third = resident_kib(program.pid);
+    const long after_third = resident_kib(program.pid());
 
-    EXPECT_FALSE(wait_for_exit(program, std::chrono::milliseconds(0)).has_value()) << "the viewer ended";
+    EXPECT_FALSE(program.wait_for_exit(std::chrono::milliseconds(0)).has_value()) << "the viewer ended";
     const std::string err = program_stderr();
     EXPECT_EQ(err.find("Mesa: User error"), std::string::npos) << err;
 

@@ -63,9 +63,7 @@ void end_wine()
 {
     for (const char* what : {"-k", "-w"}) {
         Child server = spawn({HALVORINDE_WINESERVER, what}, "", "", wine_environment());
-        if (!wait_for_exit(server, std::chrono::seconds(20))) {
-            kill_child(server);
-        }
+        server.wait_for_exit(std::chrono::seconds(20));
     }
 }
 
@@ -94,25 +92,17 @@ std::string current_test_name()
 void OnXvfb::SetUp()
 {
     server = start_xvfb(screen_width, screen_height);
-    dpy = open_display(server.display);
-    work_dir = make_temp_dir("halvorinde-test-");
+    connection = open_display(server.display);
+    dpy = connection.get();
 }
 
 void OnXvfb::TearDown()
 {
-    kill_child(program);
 #ifdef HALVORINDE_WINE
+    // The prefix's wineserver and what it runs are no children of this process.
+    program.kill();
     end_wine();
 #endif
-    kill_child(window_manager);
-    if (dpy != nullptr) {
-        XCloseDisplay(dpy);
-        dpy = nullptr;
-    }
-    stop_xvfb(server);
-    if (!work_dir.empty()) {
-        std::filesystem::remove_all(work_dir);
-    }
 }
 
 void OnXvfb::start(const std::string& program_path, const std::vector<std::string>& args,

@@ -1,11 +1,14 @@
 // A private X server per test, and the program under test on it. Whatever
-// a test started is ended in TearDown, pass or fail.
+// a test started is ended with the fixture, pass or fail: the program first,
+// the folder last.
 #pragma once
 
 // Before any X header: Xlib's None and Bool macros break gtest.
 #include <gtest/gtest.h>
 
 #include "child_process.h"
+#include "temp_dir.h"
+#include "x_connection.h"
 #include "xvfb.h"
 
 #include <X11/Xlib.h>
@@ -55,10 +58,12 @@ protected:
     int screen_width = 2048;
     int screen_height = 2048;
 
-    Xvfb server;
-    Display* dpy = nullptr;
-    Child program;
+    TempDir work_folder{"halvorinde-test-"};
+    const std::string work_dir = work_folder.path();
+    XServer server;
+    XConnection connection;
+    Display* dpy = nullptr; // connection's
     Child window_manager;
+    Child program;
     Window window = 0;
-    std::string work_dir;
 };

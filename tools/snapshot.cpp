@@ -6,6 +6,7 @@
 
 #include "await_frame.h"
 #include "child_process.h"
+#include "temp_dir.h"
 #include "x_window.h"
 #include "xvfb.h"
 
@@ -19,43 +20,29 @@ namespace {
 
 int snapshot(const std::string& output, const std::vector<std::string>& viewer_argv)
 {
-    const std::string dir = make_temp_dir("halvorinde-snapshot-");
-    const std::string err_path = dir + "/stderr.txt";
-    Xvfb server = start_xvfb(1024, 768);
-    Display* dpy = nullptr;
-    Child viewer;
-    int result = 1;
-    try {
-        dpy = open_display(server.display);
-        viewer = spawn(viewer_argv, server.display, err_path);
-        const Window window = wait_for_window(dpy, "Halvorinde", std::chrono::seconds(30));
-        if (window == None) {
-            throw std::runtime_error("the viewer opened no window; it said:\n" + read_file(err_path));
-        }
-        const WindowGeometry g = window_geometry(dpy, window);
-        const AwaitedFrame frame =
-            await_frame(dpy, window, expected_frame(g.width, g.height), std::chrono::seconds(30));
-        write_png(frame.actual, output);
-        if (frame.comparison.mismatches != 0) {
-            throw std::runtime_error("the window does not show the expected triangle: " +
-                                     frame.comparison.first_mismatch);
-        }
-        send_delete_window(dpy, window);
-        const auto status = wait_for_exit(viewer, std::chrono::seconds(10));
-        if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
-            throw std::runtime_error("the viewer did not end with status 0 when its window was closed");
-        }
-        result = 0;
-    } catch (const std::exception& e) {
-        std::cerr << "halvorinde-snapshot: " << e.what() << "\n";
+    // Ended in reverse: the viewer, the connection, the server, the folder.
+    const TempDir dir("halvorinde-snapshot-");
+    const std::string err_path = dir.path() + "/stderr.txt";
+    const XServer server = start_xvfb(1024, 768);
+    const XConnection connection = open_display(server.display);
+    Display* dpy = connection.get();
+    Child viewer = spawn(viewer_argv, server.display, err_path);
+    const Window window = wait_for_window(dpy, "Halvorinde", std::chrono::seconds(30));
+    if (window == None) {
+        throw std::runtime_error("the viewer opened no window; it said:\n" + read_file(err_path));
     }
-    kill_child(viewer);
-    if (dpy != nullptr) {
-        XCloseDisplay(dpy);
+    const WindowGeometry g = window_geometry(dpy, window);
+    const AwaitedFrame frame = await_frame(dpy, window, expected_frame(g.width, g.height), std::chrono::seconds(30));
+    write_png(frame.actual, output);
+    if (frame.comparison.mismatches != 0) {
+        throw std::runtime_error("the window does not show the expected triangle: " + frame.comparison.first_mismatch);
     }
-    stop_xvfb(server);
-    std::filesystem::remove_all(dir);
-    return result;
+    send_delete_window(dpy, window);
+    const auto status = viewer.wait_for_exit(std::chrono::seconds(10));
+    if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+        throw std::runtime_error("the viewer did not end with status 0 when its window was closed");
+    }
+    return 0;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 // or a run could not be made.
 
 #include "child_process.h"
+#include "temp_dir.h"
 #include "wire_mutation.h"
 #include "wire_outcome.h"
 #include "xvfb.h"
@@ -37,26 +38,6 @@ constexpr auto run_deadline = std::chrono::seconds(5);
 struct Program {
     std::string name;
     std::string path;
-};
-
-// A folder for the runs' files, removed with them when it goes.
-class TempDir {
-public:
-    explicit TempDir(const std::string& prefix) : path_(make_temp_dir(prefix)) {}
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    TempDir(TempDir&&) = delete;
-    TempDir& operator=(TempDir&&) = delete;
-    ~TempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
 };
 
 struct Run {
@@ -90,9 +71,7 @@ std::string gdb_output(const std::vector<std::string>& gdb_args, const std::stri
     std::vector<std::string> argv = {"bash", "-c", "exec gdb -nx -batch \"${@:2}\" >\"$1\" 2>&1", "gdb", out};
     argv.insert(argv.end(), gdb_args.begin(), gdb_args.end());
     Child gdb = spawn(argv, display, "", run_environment());
-    if (!wait_for_exit(gdb, std::chrono::seconds(60))) {
-        kill_child(gdb);
-    }
+    gdb.wait_for_exit(std::chrono::seconds(60)); // killed by its owner should it still run
     return read_file(out);
 }
 
@@ -103,11 +82,11 @@ Run run_once(const Program& program, const std::string& server_display, const Me
     X11Proxy proxy = start_x11_proxy(server_display, breakage);
     const std::string stderr_path = work_dir + "/stderr";
     Child child = spawn({program.path}, proxy.display, stderr_path, run_environment());
-    const auto status = wait_for_exit(child, run_deadline);
+    const auto status = child.wait_for_exit(run_deadline);
     if (!status) {
-        run.stack = gdb_output({"-p", std::to_string(child.pid), "-ex", "bt"}, "", work_dir + "/gdb");
+        run.stack = gdb_output({"-p", std::to_string(child.pid()), "-ex", "bt"}, "", work_dir + "/gdb");
     }
-    kill_child(child);
+    child.kill();
     run.log = stop_x11_proxy(proxy);
     run.stderr_text = read_file(stderr_path);
     run.outcome = classify_run(status, run.stderr_text);
@@ -189,7 +168,7 @@ std::optional<Program> parse_program(const std::string& word)
 
 int campaign(int seconds, unsigned seed, const std::vector<Program>& programs, bool smoke)
 {
-    Xvfb server = start_xvfb(1024, 768);
+    const XServer server = start_xvfb(1024, 768);
     const TempDir work_dir("halvorinde-wire-fuzz-");
     std::map<std::string, ProxyLog> clean;
     for (const auto& program : programs) {
@@ -198,7 +177,6 @@ int campaign(int seconds, unsigned seed, const std::vector<Program>& programs, b
             std::cerr << program.name << " does not run cleanly through the proxy: " << outcome_name(run.outcome)
                       << "\n"
                       << run.stderr_text;
-            stop_xvfb(server);
             return 2;
         }
         clean[program.name] = run.log;
@@ -287,13 +265,12 @@ int campaign(int seconds, unsigned seed, const std::vector<Program>& programs, b
                   << "\n";
     }
     std::cout << "== " << findings.size() << " kinds of crash, hang or report, " << new_ones << " not known\n";
-    stop_xvfb(server);
     return smoke || new_ones == 0 ? 0 : 1;
 }
 
 int replay(const Program& program, const MessageBreak& breakage)
 {
-    Xvfb server = start_xvfb(1024, 768);
+    const XServer server = start_xvfb(1024, 768);
     const TempDir work_dir("halvorinde-wire-replay-");
     const Run clean = run_once(program, server.display, {}, work_dir.path());
     const Run run = run_once(program, server.display, breakage, work_dir.path());
@@ -306,7 +283,6 @@ int replay(const Program& program, const MessageBreak& breakage)
         std::cout << (known.empty() ? "not a known fault" : "known: " + known) << "\n";
     }
     std::cout << "--- stderr\n" << run.stderr_text << "--- stack\n" << run.stack;
-    stop_xvfb(server);
     return run.log.broke ? 0 : 1;
 }
 

@@ -14,21 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 
 namespace {
-
-constexpr int screen_width = 1024;
-constexpr int screen_height = 768;
-
-RunningEnvironment on_xvfb(std::vector<std::string> client_env)
-{
-    RunningEnvironment env;
-    env.servers.push_back(start_xvfb(screen_width, screen_height));
-    env.display = env.servers.back().display;
-    env.x_display = env.display;
-    env.client_env = std::move(client_env);
-    return env;
-}
 
 RunningEnvironment softpipe(const std::string& /*work_dir*/)
 {
@@ -47,32 +35,20 @@ RunningEnvironment zink(const std::string& work_dir)
 // Mesa renders on the client and sends the pixels over the forward.
 RunningEnvironment remote_x(const std::string& work_dir)
 {
-    RunningEnvironment env = on_xvfb({});
-    try {
-        env.forward_log = work_dir + "/socat.txt";
-        TcpForward forward = start_tcp_forward(env.display, env.forward_log);
-        env.helpers.push_back(forward.forward);
-        env.display = forward.display;
-    } catch (...) {
-        stop_environment(env);
-        throw;
-    }
+    RunningEnvironment env = on_xvfb();
+    env.forward_log = work_dir + "/socat.txt";
+    TcpForward forward = start_tcp_forward(env.display, env.forward_log);
+    env.helpers.push_back(std::move(forward.forward));
+    env.display = forward.display;
     return env;
 }
 
 RunningEnvironment xephyr(const std::string& /*work_dir*/)
 {
-    RunningEnvironment env = on_xvfb({});
-    try {
-        const std::string screen = std::to_string(screen_width) + "x" + std::to_string(screen_height);
-        env.servers.push_back(
-            start_x_server({"Xephyr", "-screen", screen, "-nolisten", "tcp", "-noreset"}, env.display));
-    } catch (...) {
-        stop_environment(env);
-        throw;
-    }
-    env.display = env.servers.back().display;
-    env.x_display = env.display;
+    RunningEnvironment env = on_xvfb();
+    const std::string screen = std::to_string(screen_width) + "x" + std::to_string(screen_height);
+    env.servers.push_back(start_x_server({"Xephyr", "-screen", screen, "-nolisten", "tcp", "-noreset"}, env.display));
+    env.show_on(env.servers.back().display);
     return env;
 }
 
@@ -84,8 +60,7 @@ RunningEnvironment xvnc(const std::string& work_dir)
     env.servers.push_back(
         start_x_server({"Xvnc", "-geometry", geometry, "-depth", "24", "-SecurityTypes", "None", "-rfbport", "-1",
                         "-rfbunixpath", work_dir + "/vnc.socket", "-nolisten", "tcp", "-noreset"}));
-    env.display = env.servers.back().display;
-    env.x_display = env.display;
+    env.show_on(env.servers.back().display);
     return env;
 }
 
@@ -93,14 +68,9 @@ RunningEnvironment xvnc(const std::string& work_dir)
 // the pointer on Ctrl+Alt+Escape by sending it WM_DELETE_WINDOW.
 RunningEnvironment evilwm(const std::string& work_dir)
 {
-    RunningEnvironment env = on_xvfb({});
-    try {
-        env.helpers.push_back(
-            start_evilwm("evilwm", env.display, work_dir + "/evilwm-stderr.txt", std::chrono::seconds(20)));
-    } catch (...) {
-        stop_environment(env);
-        throw;
-    }
+    RunningEnvironment env = on_xvfb();
+    env.helpers.push_back(
+        start_evilwm("evilwm", env.display, work_dir + "/evilwm-stderr.txt", std::chrono::seconds(20)));
     return env;
 }
 
@@ -141,109 +111,7 @@ EndSection
         start_x_server({"/usr/lib/xorg/Xorg", "-config", "xorg.conf", "-logfile", work_dir + "/xorg.log", "-noreset",
                         "-nolisten", "tcp", "-novtswitch", "-sharevts", "-keeptty"},
                        {}, work_dir));
-    env.display = env.servers.back().display;
-    env.x_display = env.display;
-    return env;
-}
-
-// Xwayland under weston. weston's X window manager frames the window and
-// places it itself; it has no close of its own that can be reached without
-// a pointer (its frame's close button sends WM_DELETE_WINDOW), and any XTest
-// pointer event crashes weston 10's Xwayland, so none is sent there.
-RunningEnvironment xwayland(const std::string& work_dir)
-{
-    const Weston weston = start_weston(work_dir);
-    RunningEnvironment env;
-    env.helpers.push_back(weston.compositor);
-    env.display = weston.x_display;
-    env.x_display = env.display;
-    return env;
-}
-
-// GNOME's compositor. Its Xwayland wants the cookie mutter gives X clients;
-// XTest on Xwayland does not reach mutter's own keys, so a window is closed
-// as the overview closes it.
-RunningEnvironment mutter(const std::string& work_dir)
-{
-    const Mutter mutter = start_mutter(work_dir, screen_width, screen_height);
-    RunningEnvironment env;
-    env.helpers = {mutter.bus.daemon, mutter.compositor};
-    env.display = mutter.x_display;
-    env.x_display = env.display;
-    env.client_env = {"XAUTHORITY=" + mutter.xauthority};
-    return env;
-}
-
-// KDE Plasma's compositor; as for mutter, a window is closed as its task
-// manager closes it.
-RunningEnvironment kwin(const std::string& work_dir)
-{
-    const Kwin kwin = start_kwin(work_dir, screen_width, screen_height);
-    RunningEnvironment env;
-    env.helpers = {kwin.compositor};
-    env.display = kwin.x_display;
-    env.x_display = env.display;
-    if (!kwin.xauthority.empty()) {
-        env.client_env = {"XAUTHORITY=" + kwin.xauthority};
-    }
-    return env;
-}
-
-// Xwayland under sway, which floats the viewer's window by its title, as a
-// user's rule would, and centres it. sway ignores _NET_CLOSE_WINDOW; its
-// own kill sends WM_DELETE_WINDOW.
-RunningEnvironment sway(const std::string& work_dir)
-{
-    const Sway compositor = start_sway(work_dir, screen_width, screen_height);
-    RunningEnvironment env;
-    env.helpers.push_back(compositor.compositor);
-    env.display = compositor.x_display;
-    env.x_display = env.display;
-    env.close_command = {"swaymsg", "-s", compositor.ipc_socket, "[title=\"Halvorinde\"] kill"};
-    return env;
-}
-
-// i3 with the window floating puts its frame where the client asked; tiled,
-// the window gets its tile. Its kill sends WM_DELETE_WINDOW.
-RunningEnvironment on_i3(const std::string& work_dir, I3Windows windows)
-{
-    RunningEnvironment env = on_xvfb({});
-    try {
-        const I3 i3 = start_i3(env.display, work_dir, windows);
-        env.helpers.push_back(i3.manager);
-        env.close_command = {"i3-msg", "-s", i3.ipc_socket, "[title=\"Halvorinde\"] kill"};
-    } catch (...) {
-        stop_environment(env);
-        throw;
-    }
-    return env;
-}
-
-RunningEnvironment i3_floating(const std::string& work_dir)
-{
-    return on_i3(work_dir, I3Windows::floating);
-}
-
-RunningEnvironment i3_tiled(const std::string& work_dir)
-{
-    return on_i3(work_dir, I3Windows::tiled);
-}
-
-// xfwm4 puts its frame where the client asked and closes the focused window
-// on its own Alt+F4, which XTest's keys reach.
-RunningEnvironment xfwm4(const std::string& work_dir)
-{
-    RunningEnvironment env = on_xvfb({});
-    try {
-        const Xfwm4 started = start_xfwm4(env.display, work_dir);
-        // Ended in reverse: the manager, then its settings, then their bus.
-        env.helpers.push_back(started.bus);
-        env.helpers.push_back(started.settings);
-        env.helpers.push_back(started.manager);
-    } catch (...) {
-        stop_environment(env);
-        throw;
-    }
+    env.show_on(env.servers.back().display);
     return env;
 }
 
@@ -286,49 +154,49 @@ const std::vector<DisplayEnvironment>& working_environments()
          "",
          {{Shows::window_manager, "evilwm"}}},
         {"XwaylandUnderWeston",
-         xwayland,
+         start_weston,
          Placement::by_manager,
          Closing::delete_window,
          {},
          "",
          {{Shows::atom, "_XWAYLAND_ALLOW_COMMITS"}, {Shows::window_manager, "Weston WM"}}},
         {"Mutter",
-         mutter,
+         start_mutter,
          Placement::frame_corner,
          Closing::net_close_window,
          {},
          "",
          {{Shows::atom, "_XWAYLAND_ALLOW_COMMITS"}, {Shows::window_manager, "Mutter"}}},
         {"Kwin",
-         kwin,
+         start_kwin,
          Placement::frame_corner,
          Closing::net_close_window,
          {},
          "",
          {{Shows::atom, "_XWAYLAND_ALLOW_COMMITS"}, {Shows::window_manager, "KWin"}}},
         {"Sway",
-         sway,
+         start_sway,
          Placement::centred,
          Closing::manager_command,
          {},
          "",
          {{Shows::atom, "_XWAYLAND_ALLOW_COMMITS"}, {Shows::window_manager, "wlroots wm"}}},
         {"I3Floating",
-         i3_floating,
+         start_i3_floating,
          Placement::frame_corner,
          Closing::manager_command,
          {},
          "",
          {{Shows::root_property, "I3_SOCKET_PATH"}, {Shows::window_manager, "i3"}}},
         {"I3Tiled",
-         i3_tiled,
+         start_i3_tiled,
          Placement::tiled,
          Closing::manager_command,
          {},
          "",
          {{Shows::root_property, "I3_SOCKET_PATH"}, {Shows::window_manager, "i3"}}},
         {"Xfwm4",
-         xfwm4,
+         start_xfwm4,
          Placement::frame_corner,
          Closing::window_manager_key,
          {"Alt_L", "F4"},
@@ -336,16 +204,4 @@ const std::vector<DisplayEnvironment>& working_environments()
          {{Shows::window_manager, "Xfwm4"}}},
     };
     return table;
-}
-
-void stop_environment(RunningEnvironment& environment)
-{
-    for (auto helper = environment.helpers.rbegin(); helper != environment.helpers.rend(); ++helper) {
-        end_with_children(*helper, std::chrono::seconds(5));
-    }
-    environment.helpers.clear();
-    for (auto server = environment.servers.rbegin(); server != environment.servers.rend(); ++server) {
-        stop_xvfb(*server);
-    }
-    environment.servers.clear();
 }

@@ -2,8 +2,7 @@
 // when it is ready and how it is ended with every process it needed.
 #pragma once
 
-#include "child_process.h"
-#include "xvfb.h"
+#include "running_environment.h"
 
 #include <string>
 #include <vector>
@@ -14,16 +13,6 @@ enum class Closing : unsigned char {
     window_manager_key, // the manager's own close keys (`close_keys`), pressed through XTest
     net_close_window,   // EWMH _NET_CLOSE_WINDOW to the root, as a shell's taskbar or overview asks
     manager_command,    // the manager's own close command (`close_command`), on the focused window
-};
-
-struct RunningEnvironment {
-    std::string display;                    // what the programs get as DISPLAY
-    std::string x_display;                  // a local connection to the same screen, for looking at it
-    std::vector<std::string> client_env;    // e.g. the Mesa driver to use
-    std::vector<Xvfb> servers;              // outermost first
-    std::vector<Child> helpers;             // window manager, forward
-    std::string forward_log;                // where the TCP forward logs its connections; empty without one
-    std::vector<std::string> close_command; // for Closing::manager_command, e.g. the manager's IPC client
 };
 
 // Where the window's requested place (100, 100) must end up.
@@ -74,7 +63,3 @@ std::string check_evidence(const RunningEnvironment& environment, const Evidence
 // `separator`; empty when it shows them all.
 std::string evidence_faults(const RunningEnvironment& environment, const std::vector<Evidence>& evidence,
                             const std::string& separator);
-
-// Ends the helpers, each with what it started (a compositor's Xwayland),
-// then the servers, innermost first. Safe to call twice.
-void stop_environment(RunningEnvironment& environment);

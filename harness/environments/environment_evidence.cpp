@@ -118,7 +118,8 @@ std::string check_outer_window_class(const RunningEnvironment& environment, cons
     if (environment.servers.size() < 2 || environment.servers.front().display == environment.x_display) {
         return environment.x_display + " is not nested in another server";
     }
-    Display* outer = open_display(environment.servers.front().display);
+    const XConnection connection = open_display(environment.servers.front().display);
+    Display* outer = connection.get();
     Window root = None;
     Window parent = None;
     Window* children = nullptr;
@@ -139,10 +140,9 @@ std::string check_outer_window_class(const RunningEnvironment& environment, cons
     if (children != nullptr) {
         XFree(children);
     }
-    const std::string outer_name = server_identity(outer);
-    XCloseDisplay(outer);
     return found ? ""
-                 : "the outer server " + outer_name + " has no window of class " + name + "; its classes:" + classes;
+                 : "the outer server " + server_identity(outer) + " has no window of class " + name +
+                       "; its classes:" + classes;
 }
 
 std::string address_text(const sockaddr_in& address)
@@ -159,16 +159,16 @@ std::string check_tcp_forward(const RunningEnvironment& environment)
     if (environment.forward_log.empty()) {
         return "no TCP forward runs for " + environment.display;
     }
-    Display* dpy = open_display(environment.display);
+    const XConnection dpy = open_display(environment.display);
     sockaddr_in local{};
     sockaddr_in peer{};
     socklen_t local_size = sizeof local;
     socklen_t peer_size = sizeof peer;
     // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast): the sockets API takes sockaddr*
-    const bool named = getsockname(ConnectionNumber(dpy), reinterpret_cast<sockaddr*>(&local), &local_size) == 0 &&
-                       getpeername(ConnectionNumber(dpy), reinterpret_cast<sockaddr*>(&peer), &peer_size) == 0;
+    const bool named =
+        getsockname(ConnectionNumber(dpy.get()), reinterpret_cast<sockaddr*>(&local), &local_size) == 0 &&
+        getpeername(ConnectionNumber(dpy.get()), reinterpret_cast<sockaddr*>(&peer), &peer_size) == 0;
     // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
-    XCloseDisplay(dpy);
     if (!named || local.sin_family != AF_INET) {
         const std::string by =
             local.sin_family == AF_UNIX ? "a Unix socket" : "address family " + std::to_string(local.sin_family);
@@ -186,10 +186,7 @@ std::string check_tcp_forward(const RunningEnvironment& environment)
 std::string on_display(const std::string& display, std::string (*check)(Display*, const std::string&),
                        const std::string& name)
 {
-    Display* dpy = open_display(display);
-    std::string fault = check(dpy, name);
-    XCloseDisplay(dpy);
-    return fault;
+    return check(open_display(display).get(), name);
 }
 
 std::string check_once(const RunningEnvironment& environment, const Evidence& evidence)
@@ -221,6 +218,8 @@ std::string check_evidence(const RunningEnvironment& environment, const Evidence
         if (fault.empty() || std::chrono::steady_clock::now() >= deadline) {
             return fault;
         }
+        // Most of what is looked at (extensions, atoms, the forward's
+        // connections) comes with no event: looked at again shortly.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }

@@ -6,12 +6,7 @@ Child start_evilwm(const std::string& program, const std::string& display, const
                    std::chrono::milliseconds timeout)
 {
     // Its default font needs font packages; "fixed" is built into the server.
-    Child manager = spawn({program, "-fn", "fixed"}, display, stderr_path);
-    try {
-        await_window_manager(manager, display, program, stderr_path, timeout);
-    } catch (...) {
-        kill_child(manager);
-        throw;
-    }
+    Child manager = spawn_service({program, "-fn", "fixed"}, display, stderr_path);
+    await_window_manager(manager, display, program, stderr_path, timeout);
     return manager;
 }

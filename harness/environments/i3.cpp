@@ -1,5 +1,8 @@
 #include "i3.h"
 
+#include "file_descriptor.h"
+#include "readiness.h"
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -42,7 +45,8 @@ bool i3_ipc_answers(const std::string& path)
         throw std::runtime_error("the IPC socket's path is too long: " + path);
     }
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const FileDescriptor socket_fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const int fd = socket_fd.get();
     if (fd < 0) {
         return false;
     }
@@ -58,30 +62,54 @@ bool i3_ipc_answers(const std::string& path)
     const bool answered = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
                           write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size()) &&
                           read_header(fd, reply) && std::memcmp(reply.data(), "i3-ipc", 6) == 0;
-    close(fd);
     return answered;
 }
 
-I3 start_i3(const std::string& display, const std::string& work_dir, I3Windows windows)
+namespace {
+
+// Where i3 puts the viewer's window: floating, where the window asks to
+// be, or in a tile of its layout.
+enum class I3Windows : unsigned char { floating, tiled };
+
+RunningEnvironment start_i3(const std::string& work_dir, I3Windows windows)
 {
+    RunningEnvironment env = on_xvfb();
     const std::string dir = make_private_dir(work_dir + "/i3");
-    I3 i3;
-    i3.ipc_socket = dir + "/ipc.sock";
+    const std::string ipc_socket = dir + "/ipc.sock";
     // No bar and no exec lines: neither i3bar nor the wizard that i3's own
     // configuration starts. "fixed" is built into every X server.
     std::ofstream config(dir + "/config");
-    config << "# i3 config file (v4)\nfont fixed\nipc-socket " << i3.ipc_socket << "\n";
+    config << "# i3 config file (v4)\nfont fixed\nipc-socket " << ipc_socket << "\n";
     if (windows == I3Windows::floating) {
         config << "for_window [title=\"Halvorinde\"] floating enable\n";
     }
     config.close();
     // Its log socket goes into the runtime directory.
     const std::string stderr_path = work_dir + "/i3-stderr.txt";
-    i3.manager = spawn({"i3", "-c", dir + "/config"}, display, stderr_path, {"XDG_RUNTIME_DIR=" + dir});
-    if (!wait_while_running(i3.manager, std::chrono::seconds(20), [&] { return i3_ipc_answers(i3.ipc_socket); })) {
-        const std::string what = i3.manager.pid <= 0 ? "i3 ended at start" : "i3 did not answer on its IPC socket";
-        kill_child(i3.manager);
+    Child& i3 = env.helpers.emplace_back(
+        spawn_service({"i3", "-c", dir + "/config"}, env.display, stderr_path, {"XDG_RUNTIME_DIR=" + dir}));
+    // Its socket appears in its folder a moment before it listens; a look
+    // in between is refused and no event follows, so it is asked again
+    // every few milliseconds besides.
+    Signs signs;
+    signs.folders = {dir};
+    signs.recheck = std::chrono::milliseconds(10);
+    if (!wait_while_running(i3, std::chrono::seconds(20), signs, [&] { return i3_ipc_answers(ipc_socket); })) {
+        const std::string what = i3.pid() <= 0 ? "i3 ended at start" : "i3 did not answer on its IPC socket";
         throw std::runtime_error(what + "; its stderr:\n" + read_file(stderr_path));
     }
-    return i3;
+    env.close_command = {"i3-msg", "-s", ipc_socket, "[title=\"Halvorinde\"] kill"};
+    return env;
+}
+
+} // namespace
+
+RunningEnvironment start_i3_floating(const std::string& work_dir)
+{
+    return start_i3(work_dir, I3Windows::floating);
+}
+
+RunningEnvironment start_i3_tiled(const std::string& work_dir)
+{
+    return start_i3(work_dir, I3Windows::tiled);
 }

@@ -1,6 +1,7 @@
 #include "kwin.h"
 
 #include "local_user.h"
+#include "readiness.h"
 #include "window_manager.h"
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,7 +41,7 @@ std::string runnable_kwin(const std::string& work_dir, const std::vector<std::st
 }
 
 struct XSocket {
-    int fd = -1;
+    FileDescriptor fd;
     int display = -1;
 };
 
@@ -57,8 +59,8 @@ XSocket listen_on_free_display()
         if (access(name.c_str(), F_OK) == 0 || access(lock.c_str(), F_OK) == 0) {
             continue;
         }
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) {
+        FileDescriptor fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (!fd.valid()) {
             break;
         }
         sockaddr_un address{};
@@ -66,17 +68,17 @@ XSocket listen_on_free_display()
         std::memcpy(&address.sun_path[1], name.data(), name.size());
         const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the sockets API takes sockaddr*
-        if (bind(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0 && listen(fd, SOMAXCONN) == 0) {
-            return {fd, display};
+        if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), size) == 0 &&
+            listen(fd.get(), SOMAXCONN) == 0) {
+            return {std::move(fd), display};
         }
-        close(fd);
     }
     throw std::runtime_error("no free X display to give KWin: " + std::string(std::strerror(errno)));
 }
 
 } // namespace
 
-Kwin start_kwin(const std::string& work_dir, int width, int height)
+RunningEnvironment start_kwin(const std::string& work_dir)
 {
     const std::string runtime_dir = make_private_dir(work_dir + "/kwin-runtime");
     // KWin starts this once Xwayland and its window manager run, with the
@@ -94,40 +96,43 @@ Kwin start_kwin(const std::string& work_dir, int width, int height)
                            "DBUS_SESSION_BUS_ADDRESS=unix:path=" + work_dir + "/no-session-bus"});
     const std::string program = runnable_kwin(work_dir, env);
     // The socket only for KWin, which hands it on to Xwayland.
-    const XSocket x_socket = listen_on_free_display();
+    XSocket x_socket = listen_on_free_display();
     const std::string display = ":" + std::to_string(x_socket.display);
-    Kwin kwin;
-    try {
-        fcntl(x_socket.fd, F_SETFD, 0);
-        kwin.compositor =
-            spawn({program, "--virtual", "--xwayland", "--xwayland-fd=" + std::to_string(x_socket.fd),
-                   "--xwayland-display=" + display, "--socket=wayland-0", "--width=" + std::to_string(width),
-                   "--height=" + std::to_string(height), "'" + reporter + "'"},
-                  "", log, env);
-    } catch (...) {
-        close(x_socket.fd);
-        throw;
+    Launch how;
+    how.argv = {program,
+                "--virtual",
+                "--xwayland",
+                "--xwayland-fd=" + std::to_string(x_socket.fd.get()),
+                "--xwayland-display=" + display,
+                "--socket=wayland-0",
+                "--width=" + std::to_string(screen_width),
+                "--height=" + std::to_string(screen_height),
+                "'" + reporter + "'"};
+    how.stderr_path = log;
+    how.extra_env = env;
+    how.inherited_fds = {x_socket.fd.get()};
+    how.grace = std::chrono::seconds(5);
+    RunningEnvironment running;
+    Child& kwin = running.helpers.emplace_back(launch(how));
+    x_socket.fd.reset();
+    const bool started = wait_while_running(kwin, std::chrono::seconds(30), files_in({work_dir}),
+                                            [&] { return std::filesystem::exists(report); });
+    if (!started) {
+        throw std::runtime_error("KWin did not start its X clients; its log:\n" + read_file(log));
     }
-    close(x_socket.fd);
-    try {
-        const bool started = wait_while_running(kwin.compositor, std::chrono::seconds(30),
-                                                [&] { return std::filesystem::exists(report); });
-        if (!started) {
-            throw std::runtime_error("KWin did not start its X clients; its log:\n" + read_file(log));
-        }
-        std::ifstream lines(report);
-        std::getline(lines, kwin.x_display);
-        std::getline(lines, kwin.xauthority);
-        if (kwin.x_display != display) {
-            throw std::runtime_error("KWin gives X clients DISPLAY=" + kwin.x_display + ", not " + display);
-        }
-        if (!kwin.xauthority.empty()) {
-            admit_local_user(kwin.x_display, kwin.xauthority, work_dir, std::chrono::seconds(30));
-        }
-        await_window_manager(kwin.compositor, kwin.x_display, "KWin", log, std::chrono::seconds(30));
-    } catch (...) {
-        end_with_children(kwin.compositor, std::chrono::seconds(5));
-        throw;
+    std::ifstream lines(report);
+    std::string x_display;
+    std::string xauthority;
+    std::getline(lines, x_display);
+    std::getline(lines, xauthority);
+    if (x_display != display) {
+        throw std::runtime_error("KWin gives X clients DISPLAY=" + x_display + ", not " + display);
     }
-    return kwin;
+    if (!xauthority.empty()) {
+        admit_local_user(x_display, xauthority, work_dir, std::chrono::seconds(30));
+        running.client_env = {"XAUTHORITY=" + xauthority};
+    }
+    await_window_manager(kwin, x_display, "KWin", log, std::chrono::seconds(30));
+    running.show_on(x_display);
+    return running;
 }

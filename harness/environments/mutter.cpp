@@ -1,11 +1,14 @@
 #include "mutter.h"
 
 #include "local_user.h"
+#include "readiness.h"
+#include "session_bus.h"
 #include "window_manager.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,36 +35,36 @@ std::string cookie_file(const std::string& runtime_dir)
 
 } // namespace
 
-Mutter start_mutter(const std::string& work_dir, int width, int height)
+RunningEnvironment start_mutter(const std::string& work_dir)
 {
     // Its own runtime directory, as logind gives a session, private as
     // mutter wants it; the memory backend keeps the user's GNOME settings out,
     // and its own XDG directories the rest of the user's home.
     const std::string runtime_dir = make_private_dir(work_dir + "/mutter-runtime");
     const std::string log = work_dir + "/mutter-stderr.txt";
-    Mutter mutter;
-    mutter.bus = start_session_bus(work_dir);
-    try {
-        std::vector<std::string> env = private_user_dirs(work_dir + "/mutter-home");
-        env.insert(env.end(), {"XDG_RUNTIME_DIR=" + runtime_dir, "DBUS_SESSION_BUS_ADDRESS=" + mutter.bus.address,
-                               "GSETTINGS_BACKEND=memory"});
-        mutter.compositor = spawn({"mutter", "--headless", "--wayland", "--virtual-monitor",
-                                   std::to_string(width) + "x" + std::to_string(height)},
-                                  "", log, env);
-        const bool chosen = wait_while_running(mutter.compositor, std::chrono::seconds(30), [&] {
-            mutter.x_display = logged_display(read_file(log));
-            mutter.xauthority = cookie_file(runtime_dir);
-            return !mutter.x_display.empty() && !mutter.xauthority.empty();
-        });
-        if (!chosen) {
-            throw std::runtime_error("mutter set up no Xwayland; its log:\n" + read_file(log));
-        }
-        admit_local_user(mutter.x_display, mutter.xauthority, work_dir, std::chrono::seconds(30));
-        await_window_manager(mutter.compositor, mutter.x_display, "mutter", log, std::chrono::seconds(30));
-    } catch (...) {
-        end_with_children(mutter.compositor, std::chrono::seconds(5));
-        end_with_children(mutter.bus.daemon, std::chrono::seconds(5));
-        throw;
+    RunningEnvironment env;
+    SessionBus bus = start_session_bus(work_dir);
+    env.helpers.push_back(std::move(bus.daemon));
+    std::vector<std::string> mutter_env = private_user_dirs(work_dir + "/mutter-home");
+    mutter_env.insert(mutter_env.end(), {"XDG_RUNTIME_DIR=" + runtime_dir, "DBUS_SESSION_BUS_ADDRESS=" + bus.address,
+                                         "GSETTINGS_BACKEND=memory"});
+    Child& mutter =
+        env.helpers.emplace_back(spawn_service({"mutter", "--headless", "--wayland", "--virtual-monitor",
+                                                std::to_string(screen_width) + "x" + std::to_string(screen_height)},
+                                               "", log, mutter_env));
+    std::string x_display;
+    std::string xauthority;
+    const bool chosen = wait_while_running(mutter, std::chrono::seconds(30), files_in({work_dir, runtime_dir}), [&] {
+        x_display = logged_display(read_file(log));
+        xauthority = cookie_file(runtime_dir);
+        return !x_display.empty() && !xauthority.empty();
+    });
+    if (!chosen) {
+        throw std::runtime_error("mutter set up no Xwayland; its log:\n" + read_file(log));
     }
-    return mutter;
+    admit_local_user(x_display, xauthority, work_dir, std::chrono::seconds(30));
+    await_window_manager(mutter, x_display, "mutter", log, std::chrono::seconds(30));
+    env.show_on(x_display);
+    env.client_env = {"XAUTHORITY=" + xauthority};
+    return env;
 }

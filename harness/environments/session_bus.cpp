@@ -1,5 +1,7 @@
 #include "session_bus.h"
 
+#include "readiness.h"
+
 #include <fstream>
 #include <stdexcept>
 
@@ -21,19 +23,16 @@ SessionBus start_session_bus(const std::string& work_dir)
 )";
     const std::string log = work_dir + "/dbus-daemon-stderr.txt";
     SessionBus bus;
-    bus.daemon = spawn({"dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=2"}, "", log);
-    const bool printed = wait_while_running(bus.daemon, std::chrono::seconds(10), [&] {
+    bus.daemon = spawn_service({"dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=2"}, "", log);
+    const bool printed = wait_while_running(bus.daemon, std::chrono::seconds(10), files_in({work_dir}), [&] {
         // The address is a line of its own among any warnings.
-        const std::string text = "\n" + read_file(log);
-        const auto at = text.find("\nunix:");
-        const auto end = at == std::string::npos ? at : text.find('\n', at + 1);
-        bus.address = end == std::string::npos ? "" : text.substr(at + 1, end - at - 1);
+        const std::string address = line_after("\n" + read_file(log), "\nunix:");
+        bus.address = address.empty() ? "" : "unix:" + address;
         return !bus.address.empty();
     });
     if (!printed) {
         const std::string what =
-            bus.daemon.pid <= 0 ? "dbus-daemon ended at start: " : "dbus-daemon printed no address: ";
-        kill_child(bus.daemon);
+            bus.daemon.pid() <= 0 ? "dbus-daemon ended at start: " : "dbus-daemon printed no address: ";
         throw std::runtime_error(what + read_file(log));
     }
     return bus;

@@ -1,6 +1,7 @@
 #include "tcp_forward.h"
 
 #include "loopback_listener.h"
+#include "readiness.h"
 #include "x_window.h"
 
 #include <X11/Xlib.h>
@@ -24,12 +25,7 @@ int free_loopback_port()
 
 bool reachable(const std::string& display)
 {
-    Display* dpy = XOpenDisplay(display.c_str());
-    if (dpy == nullptr) {
-        return false;
-    }
-    XCloseDisplay(dpy);
-    return true;
+    return XConnection(XOpenDisplay(display.c_str())) != nullptr;
 }
 
 } // namespace
@@ -49,11 +45,15 @@ TcpForward start_tcp_forward(const std::string& local_display, const std::string
         }
         command.insert(command.end(), {"TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
                                        "UNIX-CONNECT:" + socket_path});
-        result.forward = spawn(command, "", log_path);
-        if (wait_while_running(result.forward, std::chrono::seconds(20), [&] { return reachable(result.display); })) {
+        result.forward = spawn_service(command, "", log_path);
+        // Without a log, nothing shows that socat listens: the port is
+        // tried again every few milliseconds.
+        Signs signs;
+        signs.recheck = std::chrono::milliseconds(10);
+        if (wait_while_running(result.forward, std::chrono::seconds(20), signs,
+                               [&] { return reachable(result.display); })) {
             return result;
         }
-        kill_child(result.forward);
     }
     throw std::runtime_error("no TCP forward to " + local_display + " could be set up");
 }

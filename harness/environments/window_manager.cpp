@@ -1,33 +1,51 @@
 #include "window_manager.h"
 
+#include "readiness.h"
 #include "x_window.h"
 
 #include <stdexcept>
-#include <thread>
 
-bool wait_for_window_manager(Display* dpy, std::chrono::milliseconds timeout)
+namespace {
+
+bool redirected(Display* dpy)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        XWindowAttributes root{};
-        if (XGetWindowAttributes(dpy, DefaultRootWindow(dpy), &root) != 0 &&
-            (root.all_event_masks & SubstructureRedirectMask) != 0) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    XWindowAttributes root{};
+    return XGetWindowAttributes(dpy, DefaultRootWindow(dpy), &root) != 0 &&
+           (root.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
+// The root's events that a starting manager brings (its windows, its
+// properties) wake the look; no event shows the redirect itself, so it is
+// looked at every few milliseconds besides.
+constexpr std::chrono::milliseconds redirect_recheck(5);
+
+void watch_root(Display* dpy)
+{
+    XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask | PropertyChangeMask);
+}
+
+void drop_events(Display* dpy)
+{
+    while (XPending(dpy) > 0) {
+        XEvent event;
+        XNextEvent(dpy, &event);
     }
 }
+
+} // namespace
 
 void await_window_manager(Child& manager, const std::string& display, const std::string& name,
                           const std::string& stderr_path, std::chrono::milliseconds timeout)
 {
-    Display* dpy = open_display(display);
-    const bool managing =
-        wait_while_running(manager, timeout, [&] { return wait_for_window_manager(dpy, std::chrono::seconds(0)); });
-    XCloseDisplay(dpy);
+    const XConnection dpy = open_display(display);
+    watch_root(dpy.get());
+    Signs signs;
+    signs.fds = {ConnectionNumber(dpy.get())};
+    signs.recheck = redirect_recheck;
+    const bool managing = wait_while_running(manager, timeout, signs, [&] {
+        drop_events(dpy.get());
+        return redirected(dpy.get());
+    });
     if (!managing) {
         throw std::runtime_error(name + " did not start managing windows; its stderr:\n" + read_file(stderr_path));
     }

@@ -8,12 +8,9 @@
 #include <chrono>
 #include <string>
 
-// Waits up to `timeout` until a window manager runs: some client redirects
-// the root's map and configure requests to itself, which only one may do.
-bool wait_for_window_manager(Display* dpy, std::chrono::milliseconds timeout);
-
 // Waits up to `timeout`, while `manager` runs, until a window manager runs
-// on `display`; throws std::runtime_error naming it `name`, with what it
+// on `display` (some client redirects the root's map and configure requests
+// to itself, which only one may do); throws std::runtime_error naming it `name`, with what it
 // wrote to `stderr_path`, when none does.
 void await_window_manager(Child& manager, const std::string& display, const std::string& name,
                           const std::string& stderr_path, std::chrono::milliseconds timeout);

@@ -1,5 +1,6 @@
 #include "xfwm4.h"
 
+#include "readiness.h"
 #include "session_bus.h"
 #include "window_manager.h"
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -34,12 +36,15 @@ std::string xfconfd_program()
 // defaults into the user's own keys, reloading with each: its first second.
 Child start_xfconfd(const std::vector<std::string>& env, const std::string& stderr_path)
 {
-    Child settings = spawn({xfconfd_program()}, "", stderr_path, env);
+    Child settings = spawn_service({xfconfd_program()}, "", stderr_path, env);
     const std::vector<std::string> query = {"xfconf-query", "-c", "xfce4-keyboard-shortcuts", "-p",
                                             "/xfwm4/default/<Alt>F4"};
-    if (!wait_while_running(settings, std::chrono::seconds(10),
+    // Its name on the bus shows no file or event here: it is asked again
+    // every few milliseconds.
+    Signs signs;
+    signs.recheck = std::chrono::milliseconds(10);
+    if (!wait_while_running(settings, std::chrono::seconds(10), signs,
                             [&] { return run_succeeds(query, "", std::chrono::seconds(5), "", env); })) {
-        kill_child(settings);
         throw std::runtime_error("xfconfd did not serve xfwm4's keys; its stderr:\n" + read_file(stderr_path));
     }
     return settings;
@@ -47,30 +52,25 @@ Child start_xfconfd(const std::vector<std::string>& env, const std::string& stde
 
 } // namespace
 
-Xfwm4 start_xfwm4(const std::string& display, const std::string& work_dir)
+RunningEnvironment start_xfwm4(const std::string& work_dir)
 {
+    RunningEnvironment env = on_xvfb();
     const std::string dir = make_private_dir(work_dir + "/xfwm4");
     // A session bus that starts no services: xfconfd is started here
-    // instead, so that it ends with the rest.
-    const SessionBus bus = start_session_bus(dir);
+    // instead, so that it ends with the rest. Ended in reverse: the manager,
+    // then its settings, then their bus.
+    SessionBus bus = start_session_bus(dir);
+    env.helpers.push_back(std::move(bus.daemon));
     // Settings and session files in the work directory, not the user's; GTK
     // without its accessibility bus, dconf or gvfs, which would want daemons
     // of their own.
-    std::vector<std::string> env = private_user_dirs(dir);
-    env.insert(env.end(), {"DBUS_SESSION_BUS_ADDRESS=" + bus.address, "HOME=" + dir, "XDG_RUNTIME_DIR=" + dir,
-                           "NO_AT_BRIDGE=1", "GSETTINGS_BACKEND=memory", "GIO_USE_VFS=local"});
-    Xfwm4 xfwm4;
-    xfwm4.bus = bus.daemon;
+    std::vector<std::string> xfce_env = private_user_dirs(dir);
+    xfce_env.insert(xfce_env.end(), {"DBUS_SESSION_BUS_ADDRESS=" + bus.address, "HOME=" + dir, "XDG_RUNTIME_DIR=" + dir,
+                                     "NO_AT_BRIDGE=1", "GSETTINGS_BACKEND=memory", "GIO_USE_VFS=local"});
+    env.helpers.push_back(start_xfconfd(xfce_env, work_dir + "/xfconfd-stderr.txt"));
     const std::string stderr_path = work_dir + "/xfwm4-stderr.txt";
-    try {
-        xfwm4.settings = start_xfconfd(env, work_dir + "/xfconfd-stderr.txt");
-        xfwm4.manager = spawn({"xfwm4", "--compositor=off", "--sm-client-disable"}, display, stderr_path, env);
-        await_window_manager(xfwm4.manager, display, "xfwm4", stderr_path, std::chrono::seconds(20));
-    } catch (...) {
-        end_with_children(xfwm4.manager);
-        end_with_children(xfwm4.settings);
-        end_with_children(xfwm4.bus);
-        throw;
-    }
-    return xfwm4;
+    Child& xfwm4 = env.helpers.emplace_back(
+        spawn_service({"xfwm4", "--compositor=off", "--sm-client-disable"}, env.display, stderr_path, xfce_env));
+    await_window_manager(xfwm4, env.display, "xfwm4", stderr_path, std::chrono::seconds(20));
+    return env;
 }
