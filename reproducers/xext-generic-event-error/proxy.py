@@ -35,5 +35,9 @@ def change(kind, message, request, count, order):
     return message
 
 
+def reproduces(result, peak, output):
+    return result in ("signal SIGABRT", "signal SIGSEGV")  # glibc's check, or the fault it misses
+
+
 if __name__ == "__main__":
-    sys.exit(main(change, ["xdpyinfo", "-ext", "all"], "signal SIGABRT"))
+    sys.exit(main(change, ["xdpyinfo", "-ext", "all"], "signal SIGABRT or SIGSEGV", reproduces=reproduces))
