@@ -135,9 +135,9 @@ void PrintTo(const Case& c, std::ostream* out)
     *out << c.name;
 }
 
-class KnownFault : public testing::TestWithParam<Case> {};
+class KnownFaultLabel : public testing::TestWithParam<Case> {};
 
-TEST_P(KnownFault, LabelsOnlyTheFaultItNames)
+TEST_P(KnownFaultLabel, NamesOnlyItsFault)
 {
     const Case& c = GetParam();
     const std::string report = c.report;
@@ -156,7 +156,7 @@ const MessageBreak no_bits = set_field("setup", 93, 1, 0);
 const MessageBreak one_word_requests = set_field("setup", 26, 2, 1);
 
 INSTANTIATE_TEST_SUITE_P(
-    Wire, KnownFault,
+    Wire, KnownFaultLabel,
     testing::Values(
         Case{"GetGeometryWriteInLlvmpipe", wide_window, "width", Outcome::sanitizer, llvmpipe_write, "llvmpipe writes"},
         Case{"GetGeometryWriteInLlvmpipeUnderGdb", wide_window, "height", Outcome::signal, llvmpipe_write_gdb,
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
              xlib_reply_wait, "Xlib waits"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-TEST(ClassifyRun, SortsByStatusAndReport)
+TEST(WireOutcome, SortsByStatusAndReport)
 {
     const int exited_0 = 0;
     const int exited_1 = 1 << 8;
@@ -218,7 +218,7 @@ TEST(ClassifyRun, SortsByStatusAndReport)
     EXPECT_EQ(classify_run(exited_1, "viewer.cpp:3:5: runtime error: signed integer overflow\n"), Outcome::sanitizer);
 }
 
-TEST(StoppingLibrary, FirstFrameOutsideTheRuntimes)
+TEST(WireOutcome, StopsAtTheFirstFrameOutsideTheRuntimes)
 {
     EXPECT_EQ(stopping_library(llvmpipe_write), "swrast_dri.so");
     EXPECT_EQ(stopping_library(put_image_read), "libX11.so.6");       // past ASan's memcpy
