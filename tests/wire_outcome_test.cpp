@@ -71,6 +71,14 @@ Thread 1 "HalvorindeProbe" received signal SIGABRT, Aborted.
 #7  0x00007ffff5fb67be in ?? () from /lib/x86_64-linux-gnu/libGLX_mesa.so.0
 )";
 
+// gdb: Xlib's abort on a read past the reply a GLX reply's parser asked for.
+const char* const too_much_data = R"([xcb] Too much data requested from _XRead
+Halvorinde: ../../src/xcb_io.c:833: _XRead: Assertion `!xcb_xlib_too_much_data_requested' failed.
+Thread 1 "Halvorinde" received signal SIGABRT, Aborted.
+#6  0x00007ffff6b02c1e in _XRead () from /lib/x86_64-linux-gnu/libX11.so.6
+#7  0x00007ffff5fb67be in ?? () from /lib/x86_64-linux-gnu/libGLX_mesa.so.0
+)";
+
 // gdb: libxcb's assertion on a request it cannot write, another fault.
 const char* const xcb_write_vec = R"(glx_client: ../../src/xcb_conn.c:321: write_vec: Assertion `n == 0' failed.
 Thread 1 "Halvorinde" received signal SIGABRT, Aborted.
@@ -174,6 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"PropertiesAtTheMemoryLimitIsNew", no_properties, "num-properties", Outcome::sanitizer, rss_limit, ""},
         Case{"ExtraReplyDataAfterAGlxReply", no_properties, "num-properties", Outcome::signal, extra_reply_data,
              "Mesa's GLX reply parsing"},
+        Case{"TooMuchDataAfterAGlxCount", set_field("reply GLX.GetFBConfigs", 8, 4, 1680), "num-FBConfigs",
+             Outcome::signal, too_much_data, "reads more than the reply holds"},
+        Case{"TooMuchDataAfterACoreReplyIsNew", wide_window, "width", Outcome::signal, too_much_data, ""},
         Case{"ExtraReplyDataAfterACoreReplyIsNew", wide_window, "width", Outcome::signal, extra_reply_data, ""},
         Case{"MitShmReplyMissing", MessageBreak{"reply QueryExtension(MIT-SHM)", 1, Breakage::close_at, 0, 1, 0}, "",
              Outcome::sanitizer, glx_null_read, "MIT-SHM"},

@@ -145,6 +145,10 @@ std::string known_fault(const MessageBreak& breakage, const std::string& field, 
     if (crash && aborted && has(stderr_text, "xcb_xlib_extra_reply_data_left") && glx_reply) {
         return "Mesa's GLX reply parsing leaves reply data, and Xlib aborts (xcb_io.c, extra reply data)";
     }
+    if (crash && aborted && has(stderr_text, "xcb_xlib_too_much_data_requested") && glx_reply) {
+        return "Mesa's GLX reply parsing reads more than the reply holds, by the server's counts, and Xlib aborts "
+               "(xcb_io.c, too much data requested)";
+    }
     if (crash && aborted && has(stderr_text, "Unknown sequence number") && sequence_changed) {
         return "Xlib's deliberate abort on a sequence number it cannot place (xcb_io.c)";
     }
