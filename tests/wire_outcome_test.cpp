@@ -79,6 +79,22 @@ Thread 1 "Halvorinde" received signal SIGABRT, Aborted.
 #7  0x00007ffff5fb67be in ?? () from /lib/x86_64-linux-gnu/libGLX_mesa.so.0
 )";
 
+// gdb: Xlib's abort on a sequence number it cannot place.
+const char* const sequence_lost = R"([xcb] Unknown sequence number while processing queue
+HalvorindeProbe: ../../src/xcb_io.c:278: poll_for_event: Assertion `!xcb_xlib_threads_sequence_lost' failed.
+Thread 1 "HalvorindeProbe" received signal SIGABRT, Aborted.
+#6  0x00007ffff6b01d2e in ?? () from /lib/x86_64-linux-gnu/libX11.so.6
+)";
+
+// ASan: libglvnd's libGLX reads past a server string it copied, another
+// library than Mesa's over-read after the same change.
+const char* const glvnd_string_read = R"(==44==ERROR: AddressSanitizer: heap-buffer-overflow on address 0x602000000434
+READ of size 5 at 0x602000000434 thread T0
+    #0 0x7fe27204abbb in __interceptor_strchr ../../../../src/libsanitizer/sanitizer_common/sanitizer_common_interceptors.inc:708
+    #1 0x7fe271e2e84a  (/lib/x86_64-linux-gnu/libGLX.so.0+0x884a)
+    #3 0x7fe271e2962f in glXQueryExtensionsString (/lib/x86_64-linux-gnu/libGLX.so.0+0x362f)
+)";
+
 // gdb: libxcb's assertion on a request it cannot write, another fault.
 const char* const xcb_write_vec = R"(glx_client: ../../src/xcb_conn.c:321: write_vec: Assertion `n == 0' failed.
 Thread 1 "Halvorinde" received signal SIGABRT, Aborted.
@@ -191,6 +207,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"MitShmReplyMissingCrashInXcbIsNew",
              MessageBreak{"reply QueryExtension(MIT-SHM)", 1, Breakage::close_at, 0, 1, 0}, "", Outcome::sanitizer,
              xcb_null_read, ""},
+        Case{"VisualCountUpperBytesAtTheMemoryLimit", set_field("reply GLX.GetVisualConfigs", 10, 2, 255),
+             "bytes 10-11", Outcome::sanitizer, rss_limit, "unbounded allocation"},
+        Case{"SequenceChanged", set_field("reply GetInputFocus", 2, 2, 0), "sequence", Outcome::signal, sequence_lost,
+             "sequence number it cannot place"},
+        Case{"ReplyTurnedIntoAnError", set_field("reply GLX.QueryServerString", 0, 1, 0), "type", Outcome::signal,
+             sequence_lost, "sequence number it cannot place"},
+        Case{"SequenceLostAfterALengthChangeIsNew", set_field("reply GLX.QueryServerString", 4, 4, 1), "length",
+             Outcome::signal, sequence_lost, ""},
+        Case{"ServerStringOverReadInGlvndIsNew", set_field("reply GLX.QueryServerString", 4, 4, 1), "length",
+             Outcome::sanitizer, glvnd_string_read, ""},
         Case{"ServerStringOverRead", set_field("reply GLX.QueryServerString", 4, 4, 0), "length", Outcome::sanitizer,
              glx_string_read, "server string"},
         Case{"BitsPerPixelZero", no_bits, "bits-per-pixel", Outcome::sanitizer, glx_fpe, "bits_per_pixel"},

@@ -138,9 +138,11 @@ std::string known_fault(const MessageBreak& breakage, const std::string& field, 
     const bool in_glx = has(library, "libGLX_mesa");
     const bool glx_reply = message.rfind("reply GLX.", 0) == 0;
     const bool size_changed = message == "reply GetGeometry" && (field == "width" || field == "height");
-    // A field that overlaps a message's sequence number (bytes 2 and 3).
-    const bool sequence_changed = breakage.how == Breakage::set_field && message != "setup" && breakage.at <= 3 &&
-                                  breakage.at + static_cast<std::size_t>(breakage.width) > 2;
+    // A message's sequence number (bytes 2 and 3) changed, or its type
+    // (byte 0), which puts what follows out of step with the framing.
+    const bool sequence_changed =
+        breakage.how == Breakage::set_field && message != "setup" &&
+        (breakage.at == 0 || (breakage.at <= 3 && breakage.at + static_cast<std::size_t>(breakage.width) > 2));
 
     if (crash && aborted && has(stderr_text, "xcb_xlib_extra_reply_data_left") && glx_reply) {
         return "Mesa's GLX reply parsing leaves reply data, and Xlib aborts (xcb_io.c, extra reply data)";
@@ -155,8 +157,11 @@ std::string known_fault(const MessageBreak& breakage, const std::string& field, 
     const bool memory_limit = has(stderr_text, "hard rss limit exhausted") ||
                               has(stderr_text, "allocation-size-too-big") ||
                               has(stderr_text, "out of memory: allocator") || has(stderr_text, "(malloc-limit)");
-    if ((message == "reply GLX.GetFBConfigs" && field == "num-FBConfigs") ||
-        (message == "reply GLX.GetVisualConfigs" && field == "num-visuals")) {
+    // The config or visual count: bytes 8 to 11, whichever of them changed.
+    const bool count_changed = (message == "reply GLX.GetFBConfigs" || message == "reply GLX.GetVisualConfigs") &&
+                               breakage.how == Breakage::set_field && breakage.at < 12 &&
+                               breakage.at + static_cast<std::size_t>(breakage.width) > 8;
+    if (count_changed) {
         if ((crash && memory_limit) || (hang && has(stack, "libGLX_mesa"))) {
             return "Mesa sizes its config list by the server's count (unbounded allocation, until the memory limit)";
         }
