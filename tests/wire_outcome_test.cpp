@@ -95,6 +95,14 @@ READ of size 5 at 0x602000000434 thread T0
     #3 0x7fe271e2962f in glXQueryExtensionsString (/lib/x86_64-linux-gnu/libGLX.so.0+0x362f)
 )";
 
+// gdb: libxcb's assertion on a reply to a request that has none.
+const char* const xcb_unexpected_reply =
+    R"(Halvorinde: ../../src/xcb_in.c:757: xcb_request_check: Assertion `!reply' failed.
+Thread 1 "Halvorinde" received signal SIGABRT, Aborted.
+#6  0x00007ffff767e02d in xcb_request_check () from /lib/x86_64-linux-gnu/libxcb.so.1
+#7  0x00007ffff5fa0ff4 in ?? () from /lib/x86_64-linux-gnu/libGLX_mesa.so.0
+)";
+
 // gdb: libxcb's assertion on a request it cannot write, another fault.
 const char* const xcb_write_vec = R"(glx_client: ../../src/xcb_conn.c:321: write_vec: Assertion `n == 0' failed.
 Thread 1 "Halvorinde" received signal SIGABRT, Aborted.
@@ -217,6 +225,10 @@ INSTANTIATE_TEST_SUITE_P(
              Outcome::signal, sequence_lost, ""},
         Case{"ServerStringOverReadInGlvndIsNew", set_field("reply GLX.QueryServerString", 4, 4, 1), "length",
              Outcome::sanitizer, glvnd_string_read, ""},
+        Case{"MitShmMovedToAnotherOpcode", set_field("reply QueryExtension(MIT-SHM)", 9, 1, 136), "major-opcode",
+             Outcome::signal, xcb_unexpected_reply, "libxcb asserts"},
+        Case{"MitShmMovedCrashInMesaIsNew", set_field("reply QueryExtension(MIT-SHM)", 9, 1, 136), "major-opcode",
+             Outcome::sanitizer, glx_null_read, ""},
         Case{"ServerStringOverRead", set_field("reply GLX.QueryServerString", 4, 4, 0), "length", Outcome::sanitizer,
              glx_string_read, "server string"},
         Case{"BitsPerPixelZero", no_bits, "bits-per-pixel", Outcome::sanitizer, glx_fpe, "bits_per_pixel"},

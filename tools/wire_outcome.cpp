@@ -166,7 +166,18 @@ std::string known_fault(const MessageBreak& breakage, const std::string& field, 
             return "Mesa sizes its config list by the server's count (unbounded allocation, until the memory limit)";
         }
     }
-    if (crash && segv && in_glx && message == "reply QueryExtension(MIT-SHM)") {
+    // An extension moved to another's opcode: a request that has no reply
+    // gets one, and libxcb asserts instead of failing the connection.
+    if (crash && aborted && has(stderr_text, "xcb_request_check: Assertion `!reply'") &&
+        message.rfind("reply QueryExtension(", 0) == 0 && breakage.how == Breakage::set_field && breakage.at == 9) {
+        return "libxcb asserts on a reply to a request that has none (xcb_request_check)";
+    }
+    // The reply missing: the connection closed at it, an error in its place,
+    // or its type or sequence changed so that it is no longer its reply.
+    const bool reply_missing = breakage.how == Breakage::close_at || breakage.how == Breakage::cut_short ||
+                               breakage.how == Breakage::error_instead ||
+                               (breakage.how == Breakage::set_field && breakage.at < 4);
+    if (crash && segv && in_glx && message == "reply QueryExtension(MIT-SHM)" && reply_missing) {
         return "Mesa dereferences a missing QueryExtension(MIT-SHM) reply";
     }
     if (crash && has(stderr_text, "heap-buffer-overflow") && reads && in_glx &&
