@@ -86,8 +86,8 @@ Thread 1 "HalvorindeProbe" received signal SIGABRT, Aborted.
 #6  0x00007ffff6b01d2e in ?? () from /lib/x86_64-linux-gnu/libX11.so.6
 )";
 
-// ASan: libglvnd's libGLX reads past a server string it copied, another
-// library than Mesa's over-read after the same change.
+// ASan: libglvnd's libGLX reads past a server string it copied: another
+// library, and another label, than Mesa's over-read after the same change.
 const char* const glvnd_string_read = R"(==44==ERROR: AddressSanitizer: heap-buffer-overflow on address 0x602000000434
 READ of size 5 at 0x602000000434 thread T0
     #0 0x7fe27204abbb in __interceptor_strchr ../../../../src/libsanitizer/sanitizer_common/sanitizer_common_interceptors.inc:708
@@ -223,7 +223,9 @@ INSTANTIATE_TEST_SUITE_P(
              sequence_lost, "sequence number it cannot place"},
         Case{"SequenceLostAfterALengthChangeIsNew", set_field("reply GLX.QueryServerString", 4, 4, 1), "length",
              Outcome::signal, sequence_lost, ""},
-        Case{"ServerStringOverReadInGlvndIsNew", set_field("reply GLX.QueryServerString", 4, 4, 1), "length",
+        Case{"ServerStringOverReadInGlvnd", set_field("reply GLX.QueryServerString", 4, 4, 1), "length",
+             Outcome::sanitizer, glvnd_string_read, "libglvnd"},
+        Case{"GlvndOverReadAfterAnotherReplyIsNew", set_field("reply GLX.QueryExtensionsString", 4, 4, 1), "length",
              Outcome::sanitizer, glvnd_string_read, ""},
         Case{"MitShmMovedToAnotherOpcode", set_field("reply QueryExtension(MIT-SHM)", 9, 1, 136), "major-opcode",
              Outcome::signal, xcb_unexpected_reply, "libxcb asserts"},

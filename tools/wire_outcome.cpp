@@ -184,6 +184,10 @@ std::string known_fault(const MessageBreak& breakage, const std::string& field, 
         message == "reply GLX.QueryServerString") {
         return "Mesa copies a GLX server string by the server's length (over-read)";
     }
+    if (crash && has(stderr_text, "heap-buffer-overflow") && reads && has(library, "libGLX.so") &&
+        message == "reply GLX.QueryServerString") {
+        return "libglvnd's libGLX reads past its copy of a GLX server string (over-read)";
+    }
     // llvmpipe's rasteriser threads, in code it generated at run time.
     const bool in_llvmpipe = has(library, "swrast_dri") || has(stack, "\"llvmpipe-");
     if (crash && size_changed && segv && in_llvmpipe && (writes || outcome == Outcome::signal) && !reads) {
