@@ -153,39 +153,52 @@ def serve(listener, server_display, change):
 
 
 def run(command, change, timeout):
-    """Runs the command on a proxy to a private Xvfb; how it ended."""
+    """Runs the command on a proxy to a private Xvfb; how it ended, and what
+    it wrote to its standard output."""
     xvfb, server_display = start_xvfb()
     try:
         listener, display = listen()
         threading.Thread(target=serve, args=(listener, server_display, change), daemon=True).start()
         environment = dict(os.environ, DISPLAY="127.0.0.1:%d" % display)
         try:
-            status = subprocess.run(command, env=environment, timeout=timeout, stdout=subprocess.DEVNULL).returncode
+            done = subprocess.run(command, env=environment, timeout=timeout, stdout=subprocess.PIPE, text=True,
+                                  errors="replace")
         except subprocess.TimeoutExpired:
-            return "still running after %d s" % timeout
+            return "still running after %d s" % timeout, ""
         finally:
             listener.close()
-        return "signal %s" % signal.Signals(-status).name if status < 0 else "status %d" % status
+        status = done.returncode
+        return ("signal %s" % signal.Signals(-status).name if status < 0 else "status %d" % status), done.stdout
     finally:
         xvfb.terminate()
         xvfb.wait()
 
 
-def main(change, command, expected, timeout=20, attempts=1, reproduces=None):
+def main(change, command, expected, timeout=20, attempts=1, reproduces=None, show_output=False):
     """Runs COMMAND (or the command line's) through a proxy that passes each
     message through CHANGE, up to ATTEMPTS times, until it ends as EXPECTED
-    says (or as REPRODUCES(result, peak MiB) decides); the exit status:
+    says (or as REPRODUCES(result, peak MiB, standard output) decides),
+    printing the client's standard output with SHOW_OUTPUT; the exit status:
     0 when the fault shows, 1 when it does not, 77 when it cannot run."""
     command = sys.argv[1:] or command
     if not shutil.which(command[0]):
         print("cannot run: %s is not installed" % command[0])
         return 77
     for attempt in range(1, attempts + 1):
-        result = run(command, change, timeout)
+        result, output = run(command, change, timeout)
         peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss // 1024
+        if show_output:
+            for line in output.splitlines():
+                print("%s: %s" % (command[0], line))
         print("%s ended: %s, at most %d MiB resident" % (" ".join(command), result, peak))
-        if reproduces(result, peak) if reproduces else result == expected:
+        if reproduces(result, peak, output) if reproduces else result == expected:
             print("the fault reproduces (run %d of at most %d)" % (attempt, attempts))
             return 0
     print("the fault does not reproduce in %d runs (expected: %s)" % (attempts, expected))
     return 1
+
+
+def error_in_place(message, order, code, major, minor=0):
+    """An X error of CODE answering the request whose reply MESSAGE is, with
+    the reply's sequence number: 32 bytes, whatever the reply's length."""
+    return struct.pack(order + "BBHIHB21x", 0, code, struct.unpack(order + "H", message[2:4])[0], 0, minor, major)

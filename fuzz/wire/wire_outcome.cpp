@@ -51,6 +51,10 @@ std::string frame_file(const std::string& line)
     if (const auto colon = path.find(':'); colon != std::string::npos) {
         path.resize(colon);
     }
+    // gdb's "#0 0x7f.. in ?? ()" for code generated at run time names no file.
+    if (path.find('.') == std::string::npos && path.find('/') == std::string::npos) {
+        return {};
+    }
     return path.substr(path.rfind('/') + 1);
 }
 
@@ -78,8 +82,10 @@ std::string outcome_name(Outcome outcome)
 Outcome classify_run(const std::optional<int>& status, const std::string& stderr_text)
 {
     // The sanitizers end the process with status 1 after their report.
+    // ASan's RSS limit reports without "ERROR:".
     if (has(stderr_text, "ERROR: AddressSanitizer") || has(stderr_text, "AddressSanitizer:DEADLYSIGNAL") ||
-        has(stderr_text, "runtime error:") || has(stderr_text, "ERROR: LeakSanitizer")) {
+        has(stderr_text, "AddressSanitizer: hard rss limit exhausted") || has(stderr_text, "runtime error:") ||
+        has(stderr_text, "ERROR: LeakSanitizer")) {
         return Outcome::sanitizer;
     }
     if (!status) {
@@ -119,33 +125,98 @@ std::string stopping_library(const std::string& stack)
 std::string known_fault(const MessageBreak& breakage, const std::string& field, Outcome outcome,
                         const std::string& stderr_text, const std::string& stack, const std::string& library)
 {
+    // Each label holds only for the change, the kind of end and the library
+    // its fault names: another crash after the same change is a new fault.
     const bool crash = outcome == Outcome::signal || outcome == Outcome::sanitizer;
+    const bool hang = outcome == Outcome::hang;
     const std::string& message = breakage.message;
-    if (crash && has(stderr_text, "xcb_io.c")) {
-        return "Xlib's deliberate abort on a sequence or reply it cannot place (xcb_io.c)";
+    const std::string report = stderr_text + "\n" + stack;
+    const bool segv = has(report, "received signal SIGSEGV") || has(report, "AddressSanitizer: SEGV on");
+    const bool aborted = has(report, "received signal SIGABRT");
+    const bool writes = has(report, "caused by a WRITE memory access") || has(report, "WRITE of size");
+    const bool reads = has(report, "caused by a READ memory access") || has(report, "READ of size");
+    const bool in_glx = has(library, "libGLX_mesa");
+    const bool glx_reply = message.rfind("reply GLX.", 0) == 0;
+    const bool size_changed = message == "reply GetGeometry" && (field == "width" || field == "height");
+    // A message's sequence number (bytes 2 and 3) changed, or its type
+    // (byte 0), which puts what follows out of step with the framing.
+    const bool sequence_changed =
+        breakage.how == Breakage::set_field && message != "setup" &&
+        (breakage.at == 0 || (breakage.at <= 3 && breakage.at + static_cast<std::size_t>(breakage.width) > 2));
+
+    if (crash && aborted && has(stderr_text, "xcb_xlib_extra_reply_data_left") && glx_reply) {
+        return "Mesa's GLX reply parsing leaves reply data, and Xlib aborts (xcb_io.c, extra reply data)";
     }
-    if ((crash || outcome == Outcome::hang) &&
-        (has(stderr_text, "hard rss limit") || has(stderr_text, "allocation-size-too-big") ||
-         has(stderr_text, "out of memory") || has(stderr_text, "malloc limit") || has(field, "num-")) &&
-        (has(message, "GLX.GetFBConfigs") || has(message, "GLX.GetVisualConfigs"))) {
-        return "Mesa sizes its config list by the server's count (unbounded allocation, until the memory limit)";
+    if (crash && aborted && has(stderr_text, "xcb_xlib_too_much_data_requested") && glx_reply) {
+        return "Mesa's GLX reply parsing reads more than the reply holds, by the server's counts, and Xlib aborts "
+               "(xcb_io.c, too much data requested)";
     }
-    if (crash && has(message, "QueryExtension(MIT-SHM)")) {
+    if (crash && aborted && has(stderr_text, "Unknown sequence number") && sequence_changed) {
+        return "Xlib's deliberate abort on a sequence number it cannot place (xcb_io.c)";
+    }
+    const bool memory_limit = has(stderr_text, "hard rss limit exhausted") ||
+                              has(stderr_text, "allocation-size-too-big") ||
+                              has(stderr_text, "out of memory: allocator") || has(stderr_text, "(malloc-limit)");
+    // The config or visual count: bytes 8 to 11, whichever of them changed.
+    const bool count_changed = (message == "reply GLX.GetFBConfigs" || message == "reply GLX.GetVisualConfigs") &&
+                               breakage.how == Breakage::set_field && breakage.at < 12 &&
+                               breakage.at + static_cast<std::size_t>(breakage.width) > 8;
+    if (count_changed) {
+        if ((crash && memory_limit) || (hang && has(stack, "libGLX_mesa"))) {
+            return "Mesa sizes its config list by the server's count (unbounded allocation, until the memory limit)";
+        }
+    }
+    // An extension moved to another's opcode: a request that has no reply
+    // gets one, and libxcb asserts instead of failing the connection.
+    if (crash && aborted && has(stderr_text, "xcb_request_check: Assertion `!reply'") &&
+        message.rfind("reply QueryExtension(", 0) == 0 && breakage.how == Breakage::set_field && breakage.at == 9) {
+        return "libxcb asserts on a reply to a request that has none (xcb_request_check)";
+    }
+    // The reply missing: the connection closed at it, an error in its place,
+    // or its type or sequence changed so that it is no longer its reply.
+    const bool reply_missing = breakage.how == Breakage::close_at || breakage.how == Breakage::cut_short ||
+                               breakage.how == Breakage::error_instead ||
+                               (breakage.how == Breakage::set_field && breakage.at < 4);
+    if (crash && segv && in_glx && message == "reply QueryExtension(MIT-SHM)" && reply_missing) {
         return "Mesa dereferences a missing QueryExtension(MIT-SHM) reply";
     }
-    if (crash && has(message, "GLX.QueryServerString")) {
+    if (crash && has(stderr_text, "heap-buffer-overflow") && reads && in_glx &&
+        message == "reply GLX.QueryServerString") {
         return "Mesa copies a GLX server string by the server's length (over-read)";
     }
-    if (crash && message == "reply GetGeometry" && (field == "width" || field == "height")) {
-        return "Mesa's software path reads past its image in XPutImage after a huge GetGeometry";
+    if (crash && has(stderr_text, "heap-buffer-overflow") && reads && has(library, "libGLX.so") &&
+        message == "reply GLX.QueryServerString") {
+        return "libglvnd's libGLX reads past its copy of a GLX server string (over-read)";
     }
-    if (crash &&
-        (has(stderr_text, "FPE") || has(stderr_text, "division by zero") ||
-         (outcome == Outcome::signal && has(library, "dri"))) &&
-        message == "setup" && has(field, "bits-per-pixel")) {
+    // llvmpipe's rasteriser threads, in code it generated at run time.
+    const bool in_llvmpipe = has(library, "swrast_dri") || has(stack, "\"llvmpipe-");
+    if (crash && size_changed && segv && in_llvmpipe && (writes || outcome == Outcome::signal) && !reads) {
+        return "llvmpipe writes past its colour buffer after a huge GetGeometry (Mesa, swrast_dri.so)";
+    }
+    if (crash && size_changed && reads && has(library, "libX11") && has(stack, "XPutImage") &&
+        has(stack, "libGLX_mesa")) {
+        return "Mesa's GLX puts an image larger than llvmpipe's buffer after a huge GetGeometry (over-read in "
+               "XPutImage)";
+    }
+    // The errors Xlib's _XReply swallows (BadAccess 10, BadAlloc 11): Mesa
+    // then reads the size the failed XGetGeometry left unset.
+    if (crash && breakage.how == Breakage::error_instead && (breakage.value == 10 || breakage.value == 11) &&
+        message == "reply GetGeometry" && (has(library, "swrast_dri") || in_glx || has(stack, "XPutImage"))) {
+        return "Mesa's GLX takes the window size a failed GetGeometry left unset (garbage sizes)";
+    }
+    if (crash && breakage.how == Breakage::error_instead && has(message, "Generic Event Extension") &&
+        has(report, "double") && has(stack, "XextRemoveDisplay")) {
+        return "libXext frees its display record twice after an error in place of the Generic Event Extension's "
+               "QueryVersion";
+    }
+    if (crash && message == "setup" && field == "bits-per-pixel" &&
+        (has(report, "received signal SIGFPE") || has(report, "AddressSanitizer: FPE on") ||
+         has(report, "division by zero")) &&
+        (in_glx || has(library, "swrast_dri"))) {
         return "a bits_per_pixel of 0 in the setup reply: SIGFPE in Mesa's software path";
     }
-    if (outcome == Outcome::hang && message == "setup" && field == "max-request-length") {
+    const bool waits_in_xcb = has(stack, "libxcb.so") || has(stack, "xcb_");
+    if (hang && message == "setup" && field == "max-request-length" && has(stack, "xcb_get_maximum_request_length")) {
         return "a max_request_len below a request's size: libxcb locks itself";
     }
     // A length raised, or a message turned into a reply or a GenericEvent,
@@ -153,7 +224,7 @@ std::string known_fault(const MessageBreak& breakage, const std::string& field, 
     const bool longer = breakage.how == Breakage::set_field && message != "setup" &&
                         ((breakage.at <= 7 && breakage.at + static_cast<std::size_t>(breakage.width) > 4) ||
                          (breakage.at == 0 && ((breakage.value & 0x7fU) == 1 || (breakage.value & 0x7fU) == 35)));
-    if (outcome == Outcome::hang && (breakage.how == Breakage::hold_at || longer)) {
+    if (hang && waits_in_xcb && (breakage.how == Breakage::hold_at || longer)) {
         return "a reply shorter than its length: libxcb waits for the rest, by design";
     }
     // A reply turned into another message or given another sequence, an
@@ -164,7 +235,7 @@ std::string known_fault(const MessageBreak& breakage, const std::string& field, 
     const bool awaited_message_gone =
         breakage.how == Breakage::set_field &&
         (breakage.at < 4 || has(message, "event ") || (has(message, "QueryExtension") && breakage.at < 10));
-    if (outcome == Outcome::hang && waits_in_xlib && awaited_message_gone) {
+    if (hang && waits_in_xlib && awaited_message_gone) {
         return "the reply or event the client waits for, as changed, never comes: Xlib waits, by design";
     }
     return {};

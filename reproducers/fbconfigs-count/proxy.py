@@ -24,7 +24,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from x11_proxy import main  # noqa: E402
 
 
-def reproduces(result, peak):
+def reproduces(result, peak, output):
     return peak > 1024  # glxinfo -B alone stays below 100 MiB
 
 

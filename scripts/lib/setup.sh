@@ -23,7 +23,7 @@ environment_packages=(xserver-xephyr tigervnc-standalone-server socat evilwm lib
                       kwin-style-breeze sway x11-xserver-utils i3-wm xfwm4)
 # What the reproducers of the faults below the programs run: plain clients,
 # their compiler, and Python for the wire faults' small proxies.
-reproducer_packages=(xvfb mesa-utils x11-utils gcc libc6-dev libgl-dev libx11-dev python3)
+reproducer_packages=(xvfb mesa-utils x11-utils gcc libc6-dev libgl-dev libx11-dev python3 valgrind)
 # What the test suite, its static checks, its package checks (lintian) and
 # the benchmark's smoke run need on top; the display environments;
 # mmdebstrap for the root the by-hand build is tried in; git for the source

@@ -79,3 +79,8 @@ target_link_libraries(halvorinde_handler_tests PRIVATE halvorinde_handlers halvo
                       halvorinde_options)
 gtest_discover_tests(halvorinde_handler_tests PROPERTIES LABELS xserver TIMEOUT 60
                      ENVIRONMENT "${HALVORINDE_TEST_ENVIRONMENT}")
+
+# The wire campaign's sorting of runs into classes and known faults.
+add_executable(halvorinde_wire_outcome_tests wire_outcome_test.cpp)
+target_link_libraries(halvorinde_wire_outcome_tests PRIVATE halvorinde_wire_outcome GTest::gtest_main halvorinde_options)
+gtest_discover_tests(halvorinde_wire_outcome_tests PROPERTIES LABELS unit TIMEOUT 60)
