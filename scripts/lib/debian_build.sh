@@ -124,9 +124,11 @@ make_fresh_root() {
     # The cache goes in before the downloads and the new packages come out
     # after; the --skip options keep mmdebstrap from emptying it first.
     # A root is no release file: it gets the usual modes, whatever the umask.
+    # Its dpkg does not sync each file it writes (the option stays in the
+    # root): a root that is thrown away after one build needs no crash safety.
     # shellcheck disable=SC2016 # the hooks' \$1 is mmdebstrap's, the root
     (umask 022 && mmdebstrap --quiet --mode=root --variant="$variant" ${include:+--include="$include"} \
-        --skip=essential/unlink --skip=cleanup/apt/cache \
+        --dpkgopt=force-unsafe-io --skip=essential/unlink --skip=cleanup/apt/cache \
         --setup-hook='mkdir -p "$1/var/cache/apt/archives"' \
         --setup-hook="$(declare -f copy_debs); copy_debs '$cache' \"\$1/var/cache/apt/archives\"" \
         --customize-hook="$(declare -f copy_debs); copy_debs \"\$1/var/cache/apt/archives\" '$cache'" \
