@@ -170,6 +170,7 @@ package_architectures() {
 arch_test_options=()
 make_test_roots() {
     local root="$1" entry arch dir packages="" roots="" kept=()
+    make_test_roots_at_once "$root"
     for entry in "${arch_packages[@]}"; do
         arch="${entry%%=*}"
         if dir="$(ensure_test_root "$root" "$arch" "${entry#*=}")"; then
@@ -183,4 +184,21 @@ make_test_roots() {
     arch_packages=("${kept[@]}")
     # shellcheck disable=SC2034 # read by the scripts that source this
     arch_test_options=("-DHALVORINDE_ARCH_PACKAGES=$packages" "-DHALVORINDE_ARCH_ROOTS=$roots")
+}
+
+# make_test_roots_at_once ROOT: the test roots of arch_packages made a few
+# at once (each spends its time on one core, unpacking), for make_test_roots
+# to find made; one that fails here is made, or named, there.
+make_test_roots_at_once() {
+    local root="$1" entry running=0 at_once
+    at_once=$(($(job_count) + 1))
+    for entry in "${arch_packages[@]}"; do
+        if ((running >= at_once)); then
+            wait -n || true
+            running=$((running - 1))
+        fi
+        ensure_test_root "$root" "${entry%%=*}" "${entry#*=}" >/dev/null 2>&1 &
+        running=$((running + 1))
+    done
+    wait || true
 }
