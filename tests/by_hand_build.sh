@@ -98,10 +98,11 @@ build_in_root='chroot "$1" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root 
 
 echo "== A fresh $suite root with $packages"
 # The null target: mmdebstrap builds the root in a directory of its own
-# under TMPDIR, runs the hooks in it and removes it.
+# under TMPDIR, runs the hooks in it and removes it. Its dpkg need not sync
+# each file it writes: the root is gone after the build.
 # shellcheck disable=SC2016 # the hooks' \$1 is mmdebstrap's, the root
 TMPDIR="$work" unshare --mount --propagation "$propagation" --pid --fork --kill-child \
-    mmdebstrap --quiet --variant=minbase --include="$packages" \
+    mmdebstrap --quiet --variant=minbase --include="$packages" --dpkgopt=force-unsafe-io \
     --customize-hook='mkdir "$1/src"' --customize-hook="tar-in $work/sources.tar /src" \
     --customize-hook="$build_in_root" \
     "$suite" /dev/null "$source_line"
