@@ -126,10 +126,10 @@ package_architectures() {
     local package_command=("${HALVORINDE_PACKAGE_COMMAND:-$root/scripts/package}")
     local logs="$root/build/architectures"
     mkdir -p "$logs"
-    # Half the cores, at least two: a build waits on the mirror as much as
-    # on the compiler.
+    # Half the cores, at least three: a build waits on the mirror and on
+    # one core's unpacking as much as on the compiler.
     at_once=$(($(job_count) / 2))
-    ((at_once >= 2)) || at_once=2
+    ((at_once >= 3)) || at_once=3
     for arch in "$@"; do
         if ((running >= at_once)); then
             wait -n || true
