@@ -94,8 +94,9 @@ unshare --mount --propagation private true 2>/dev/null || propagation=unchanged
 echo "== A fresh $suite root with $packages"
 # The null target: mmdebstrap builds the root in a directory of its own
 # under TMPDIR, runs the hooks in it and removes it. The customize hook
-# (tests/hooks/by_hand_build) brings the sources in and runs the build.
+# (tests/hooks/by_hand_build) brings the sources in and runs the build. Its
+# dpkg need not sync each file it writes: the root is gone after the build.
 TMPDIR="$work" HALVORINDE_SOURCES_TAR="$work/sources.tar" \
     unshare --mount --propagation "$propagation" --pid --fork --kill-child \
-    mmdebstrap --quiet --variant=minbase --include="$packages" \
+    mmdebstrap --quiet --variant=minbase --include="$packages" --dpkgopt=force-unsafe-io \
     --hook-dir="$source_dir/tests/hooks/by_hand_build" "$suite" /dev/null "$source_line"

@@ -15,11 +15,13 @@ wire_out="$root/build/fuzz-wire"
 # shellcheck disable=SC2034 # read by scripts/fuzz
 wire_packages=(gdb iproute2)
 
-# build_wire_targets: the sanitized programs and the campaign's tool.
+# build_wire_targets: the sanitized programs and the campaign's tool, and
+# nothing else of the tools' build (the asan preset builds the rest with
+# the same flags).
 build_wire_targets() {
     cmake -S "$root" -B "$wire_out" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DHALVORINDE_TOOLS=ON \
         -DHALVORINDE_FUZZ=ON -DHALVORINDE_SANITIZE=ON -DHALVORINDE_WERROR=ON >&2
-    cmake --build "$wire_out" --parallel "$(job_count)" >&2
+    cmake --build "$wire_out" --parallel "$(job_count)" --target Halvorinde HalvorindeProbe halvorinde-wire-fuzz >&2
 }
 
 # wire_tool MODE ARGS...: the tool on both programs, on the namespace's

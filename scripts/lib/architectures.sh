@@ -125,10 +125,10 @@ package_architectures() {
     local package_command=("${HALVORINDE_PACKAGE_COMMAND:-$root/scripts/package}")
     local logs="$root/build/architectures"
     mkdir -p "$logs"
-    # Half the cores, at least two: a build waits on the mirror as much as
-    # on the compiler.
+    # Half the cores, at least three: a build waits on the mirror and on
+    # one core's unpacking as much as on the compiler.
     at_once=$(($(job_count) / 2))
-    ((at_once >= 2)) || at_once=2
+    ((at_once >= 3)) || at_once=3
     for arch in "$@"; do
         if ((running >= at_once)); then
             wait -n || true
@@ -166,8 +166,10 @@ package_architectures() {
 # root (ensure_test_root); or, when that root cannot be made, "failed ARCH
 # its test root could not be made".
 make_test_roots() {
-    local root="$1" line kind arch deb dir
-    while IFS= read -r line; do
+    local root="$1" lines=() line kind arch deb dir
+    mapfile -t lines
+    make_test_roots_at_once "$root" "${lines[@]}"
+    for line in "${lines[@]}"; do
         IFS=$'\t' read -r kind arch deb <<<"$line"
         if [[ $kind != built ]]; then
             echo "$line"
@@ -209,4 +211,24 @@ report_architectures() {
         esac
     done
     return "$status"
+}
+
+# make_test_roots_at_once ROOT LINE...: the test roots of the "built" lines
+# made a few at once (each spends its time on one core, unpacking), for
+# make_test_roots to find made; one that fails here is made, or named, there.
+make_test_roots_at_once() {
+    local root="$1" line kind arch deb running=0 at_once
+    shift
+    at_once=$(($(job_count) + 1))
+    for line in "$@"; do
+        IFS=$'\t' read -r kind arch deb <<<"$line"
+        [[ $kind == built ]] || continue
+        if ((running >= at_once)); then
+            wait -n || true
+            running=$((running - 1))
+        fi
+        ensure_test_root "$root" "$arch" "$deb" </dev/null >/dev/null 2>&1 &
+        running=$((running + 1))
+    done
+    wait || true
 }

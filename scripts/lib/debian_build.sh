@@ -91,25 +91,75 @@ make_debian_root() {
 # make_fresh_root ROOT CHROOT VARIANT [PACKAGE,...]: a fresh root of the
 # machine's release and architecture in CHROOT, in place of any there:
 # mmdebstrap's VARIANT, with PACKAGE,... on top. The packages it downloads
-# go into, and come from, ROOT/build/package/RELEASE/apt-archives.
+# go into, and come from, ROOT/build/package/RELEASE/apt-archives. The
+# root mmdebstrap made is kept (kept_root), and a later one of the same
+# inputs is a copy of it.
 make_fresh_root() {
-    local root="$1" chroot="$2" variant="$3" include="${4:-}" release cache mirror line dir
+    local root="$1" chroot="$2" variant="$3" include="${4:-}" release cache mirror line dir kept
     release="$(release_name)"
     cache="$(apt_archives "$root")"
     mirror="$(debian_mirror)" || return 1
     dir="$(mktemp -d)"
     line="$(root_source_line "$mirror" "$release" "$dir")" || { rm -rf "$dir"; return 1; }
+    kept="$(kept_root "$root" "$dir/Release" "$line" "$variant" "$include")"
     rm -rf "$dir"
     rm -rf --one-file-system "$chroot"
     mkdir -p "$cache" "$(dirname "$chroot")"
+    ! copy_kept_root "$kept" "$chroot" || return 0
     # The cache goes in before the downloads and the new packages come out
     # after (hooks/apt-cache); the --skip options keep mmdebstrap from
     # emptying it first. A root is no release file: it gets the usual modes,
-    # whatever the umask.
+    # whatever the umask. Its dpkg does not sync each file it writes (the
+    # option stays in the root): a root that is thrown away after one build
+    # needs no crash safety.
     (umask 022 && HALVORINDE_APT_CACHE="$cache" mmdebstrap --quiet --mode=root --variant="$variant" \
-        ${include:+--include="$include"} --skip=essential/unlink --skip=cleanup/apt/cache \
+        ${include:+--include="$include"} --dpkgopt=force-unsafe-io --skip=essential/unlink --skip=cleanup/apt/cache \
         --hook-dir="$root/scripts/lib/hooks/apt-cache" \
-        "$release" "$chroot" "$line" >&2)
+        "$release" "$chroot" "$line" >&2) || return 1
+    keep_root "$chroot" "$kept"
+}
+
+# kept_roots ROOT: the folder of the roots make_fresh_root keeps
+# (HALVORINDE_KEPT_ROOTS, which another work tree may share).
+kept_roots() {
+    echo "${HALVORINDE_KEPT_ROOTS:-$1/build/package/$(release_name)/kept-roots}"
+}
+
+# kept_root ROOT INDEX LINE VARIANT INCLUDE: the path at which the root that
+# mmdebstrap makes of these inputs is kept: the suite's index as the mirror
+# serves it now (INDEX, its Release file), the apt source LINE, the VARIANT
+# and the packages on top, this machine's architecture, mmdebstrap's
+# version and the recipe. A new index, so any new package, is a new root.
+kept_root() {
+    local digest
+    digest="$({ cat "$2"; echo "$3 $4 $5"; dpkg --print-architecture; mmdebstrap --version
+        declare -f make_fresh_root; cat "$1"/scripts/lib/hooks/apt-cache/*; } | sha256sum | cut -c1-16)"
+    echo "$(kept_roots "$1")/$4${5:++${5//,/+}}-$digest"
+}
+
+# copy_kept_root KEPT CHROOT: a copy of the kept root KEPT in CHROOT (which
+# must not exist); fails, leaving no CHROOT, when there is none.
+copy_kept_root() {
+    [[ -d $1 ]] || return 1
+    if cp -a "$1" "$2"; then
+        echo "A copy of ${1##*/}, the root mmdebstrap made before of the same inputs" >&2
+        return 0
+    fi
+    rm -rf --one-file-system "$2"
+    return 1
+}
+
+# keep_root CHROOT KEPT: a copy of the fresh root CHROOT kept at KEPT, in
+# place of those of the same variant kept from an older index; roots made
+# at the same time from the same inputs keep the first.
+keep_root() {
+    local chroot="$1" kept="$2" name="${2##*/}" new="$2.new.$BASHPID"
+    mkdir -p "${kept%/*}" || return 1
+    rm -rf --one-file-system "$new"
+    cp -a "$chroot" "$new" || { rm -rf --one-file-system "$new"; return 1; }
+    mv -T "$new" "$kept" 2>/dev/null || rm -rf --one-file-system "$new"
+    find "${kept%/*}" -mindepth 1 -maxdepth 1 -name "${name%-*}-*" ! -name "$name*" \
+        -exec rm -rf --one-file-system {} +
 }
 
 # debian_autopkgtest ROOT: runs the package's autopkgtests with autopkgtest
@@ -153,11 +203,12 @@ unservable_report() {
 # the mirror cannot serve what the build needs for ARCH (saying so in one
 # line), with 1 on any other failure.
 build_debian_package() {
-    local root="$1" arch="$2" release out version upstream tarball debian_part log status=0
+    local root="$1" arch="$2" release out version upstream tarball debian_part log status=0 inputs
     release="$(release_name)"
     out="$root/build/package/$release"
     version="$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)" || return 1
     upstream="${version%-*}"
+    inputs="$(debian_package_inputs "$@" 2>/dev/null)" || inputs=""
     make_debian_root "$root" "$arch" || return 1
     mkdir -p "$out"
     # This architecture's last packages go; the source package is made anew.
@@ -186,5 +237,47 @@ build_debian_package() {
         return 1
     fi
     cat "$log" >&2
-    echo "$out/halvorinde_${version}_$arch.deb"
+    local deb="$out/halvorinde_${version}_$arch.deb"
+    [[ -z $inputs ]] || record_debian_package "$deb" "$inputs"
+    echo "$deb"
+}
+
+# debian_package_inputs ROOT ARCH [NAME=VALUE...]: in one line, what
+# build_debian_package ROOT ARCH NAME=VALUE... builds from: the tree of what
+# git tracks, as the work tree has it (the recipe, scripts/ and debian/,
+# among it), the release and its index as the mirror serves it now, the
+# architecture and the build's environment. Fails where ROOT is no git work
+# tree.
+debian_package_inputs() {
+    local root="$1" release mirror tree dir index=""
+    release="$(release_name)"
+    mirror="$(debian_mirror)" || return 1
+    tree="$(git_in "$root" rev-parse "$(tracked_commit "$root" 2>/dev/null)^{tree}")" || return 1
+    dir="$(mktemp -d)"
+    if root_source_line "$mirror" "$release" "$dir" >/dev/null; then
+        index="$(sha256sum <"$dir/Release" | cut -d' ' -f1)"
+    fi
+    rm -rf "$dir"
+    [[ -n $index ]] || return 1
+    echo "$tree $release $index ${*:2}"
+}
+
+# record_debian_package DEB INPUTS: beside the binary package DEB, what it
+# was built from (debian_package_inputs) and its digest.
+record_debian_package() {
+    echo "$2 $(sha256sum <"$1" | cut -d' ' -f1)" >"${1%.deb}.made-of"
+}
+
+# kept_debian_package ROOT ARCH [NAME=VALUE...]: the path of ARCH's binary
+# package from the last build_debian_package ROOT ARCH NAME=VALUE..., when
+# that build was made of what such a build would be made of now and the
+# package is as it made it; fails otherwise.
+kept_debian_package() {
+    local version deb inputs
+    version="$(dpkg-parsechangelog -l "$1/debian/changelog" -S Version)" || return 1
+    deb="$1/build/package/$(release_name)/halvorinde_${version}_$2.deb"
+    [[ -f $deb && -f ${deb%.deb}.made-of ]] || return 1
+    inputs="$(debian_package_inputs "$@")" || return 1
+    [[ "$(cat "${deb%.deb}.made-of")" == "$inputs $(sha256sum <"$deb" | cut -d' ' -f1)" ]] || return 1
+    echo "$deb"
 }

@@ -115,7 +115,8 @@ function(halvorinde_architecture_tests arch deb root)
                  COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/autopkgtests_under_qemu.sh
                          ${PROJECT_SOURCE_DIR}/debian/tests ${deb} ${QEMU_${arch}} ${root}
                          ${CMAKE_CURRENT_BINARY_DIR}/${arch}-autopkgtest "${arch_fault_autopkgtests_${arch}}")
-        set_tests_properties(${prefix}.Autopkgtests PROPERTIES TIMEOUT 600)
+        # Every test under qemu in one: started early.
+        set_tests_properties(${prefix}.Autopkgtests PROPERTIES TIMEOUT 600 COST 120)
         set_tests_properties(${prefix}.Autopkgtests PROPERTIES LABELS architecture)
     endif()
 endfunction()

@@ -7,7 +7,8 @@ if(NOT HALVORINDE_SANITIZE)
     add_test(NAME Build.ByHandNeedsOnlyGlutGlAndGlu
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/by_hand_build.sh ${PROJECT_SOURCE_DIR}
                      ${CMAKE_CURRENT_BINARY_DIR}/by-hand-build-test)
-    set_tests_properties(Build.ByHandNeedsOnlyGlutGlAndGlu PROPERTIES TIMEOUT 600)
+    # Among the longest (a root made and two builds): started early.
+    set_tests_properties(Build.ByHandNeedsOnlyGlutGlAndGlu PROPERTIES TIMEOUT 600 COST 300)
     # A fresh root from the mirror, as the package checks make.
     set_tests_properties(Build.ByHandNeedsOnlyGlutGlAndGlu PROPERTIES LABELS package)
 endif()

@@ -43,7 +43,9 @@ if(HALVORINDE_RELEASE_DEB)
     # release (as root, or through sudo).
     add_test(NAME Package.AutopkgtestsPass
              COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/autopkgtest.sh ${PROJECT_SOURCE_DIR})
-    set_tests_properties(Package.AutopkgtestsPass PROPERTIES TIMEOUT 900 PROCESSORS 2 COST 900)
+    # Each of the long package checks below spends most of its time in apt
+    # and dpkg, on one core: so ctest is told, and starts them first.
+    set_tests_properties(Package.AutopkgtestsPass PROPERTIES TIMEOUT 900 COST 900)
     # Debian's QA tools on it: reprotest's two builds under its variations;
     # a binNMU and a backport built, and piuparts' install, purge and
     # upgrades between them.
@@ -52,9 +54,8 @@ if(HALVORINDE_RELEASE_DEB)
     add_test(NAME Package.RebuildsBuildAndPiupartsUpgradesBetweenThem
              COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/rebuilds_and_upgrades.sh ${PROJECT_SOURCE_DIR}
                      ${CMAKE_CURRENT_BINARY_DIR}/rebuilds-test)
-    set_tests_properties(Package.ReprotestFindsTheSameBinaryPackages PROPERTIES TIMEOUT 900 PROCESSORS 2 COST 900)
-    set_tests_properties(Package.RebuildsBuildAndPiupartsUpgradesBetweenThem PROPERTIES TIMEOUT 900 PROCESSORS 2
-                         COST 900)
+    set_tests_properties(Package.ReprotestFindsTheSameBinaryPackages PROPERTIES TIMEOUT 900 COST 900)
+    set_tests_properties(Package.RebuildsBuildAndPiupartsUpgradesBetweenThem PROPERTIES TIMEOUT 900 COST 900)
     set_tests_properties(Package.DebHasItsControlFieldsAndFiles Package.LintianReportsNoTag
                          Package.BuildLogHasTheHardeningFlags Package.ProgramsAreHardenedAndStripped
                          Package.AutopkgtestsPass Package.ReprotestFindsTheSameBinaryPackages

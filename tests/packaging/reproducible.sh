@@ -59,14 +59,30 @@ done
 
 # Files made with a umask of 077 would not be readable by others.
 umask 077
-# The second builds take the packages their roots need from the first's cache.
-export HALVORINDE_APT_ARCHIVES
+# The second builds take the packages their roots need from the first's
+# cache, and their roots from the first's kept roots: the same packages.
+export HALVORINDE_APT_ARCHIVES HALVORINDE_KEPT_ROOTS
 HALVORINDE_APT_ARCHIVES="$(apt_archives "$source_dir")"
+HALVORINDE_KEPT_ROOTS="$(kept_roots "$source_dir")"
 packages="$(dirname "$deb")"
 IFS=, read -r -a arch_list <<<"$arches"
+# The architectures' builds at once, each in a root of its own; each
+# build's log follows as it ends. The tests the first build ran are no part
+# of the packages.
+builds=()
 for arch in "${arch_list[@]}"; do
-    # The tests the first build ran are no part of the packages.
-    second_deb="$(build_debian_package "$clone" "$arch" DEB_BUILD_OPTIONS=nocheck)"
+    build_debian_package "$clone" "$arch" DEB_BUILD_OPTIONS=nocheck >"$work/$arch.deb" 2>"$work/$arch.log" &
+    builds+=("$!")
+done
+for index in "${!arch_list[@]}"; do
+    arch="${arch_list[$index]}"
+    status=0
+    wait "${builds[$index]}" || status=$?
+    cat "$work/$arch.log"
+    [[ $status -eq 0 ]] || { echo "FAIL: the second build of the $arch packages exited $status"; exit 1; }
+done
+for arch in "${arch_list[@]}"; do
+    second_deb="$(cat "$work/$arch.deb")"
     second="$(dirname "$second_deb")"
     for name in "$(basename "$second_deb")" "$(basename "$second_deb" | sed 's/^halvorinde_/halvorinde-dbgsym_/')"; do
         same "$name" "$packages/$name" "$second/$name"
