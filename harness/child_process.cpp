@@ -11,12 +11,16 @@
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/pidfd.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
+
+// Debian 12's glibc before 2.36-9+deb12u15 declares these without C linkage.
+extern "C" {
+#include <sys/pidfd.h>
+}
 
 extern char** environ;
 
