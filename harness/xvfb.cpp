@@ -70,7 +70,7 @@ XServer start_x_server(const std::vector<std::string>& args, const std::string& 
     how.argv.insert(how.argv.begin() + 1, {"-displayfd", std::to_string(number_out.get())});
     how.display = host_display;
     how.work_dir = work_dir;
-    how.inherited_fds = {number_out.get()};
+    how.inherited_fds.push_back(number_out.get());
     how.grace = std::chrono::seconds(5);
     // stdout and stderr discarded: the servers chatter about missing fonts and keymaps.
     XServer server{launch(how), {}};

@@ -110,7 +110,7 @@ RunningEnvironment start_kwin(const std::string& work_dir)
                 "'" + reporter + "'"};
     how.stderr_path = log;
     how.extra_env = env;
-    how.inherited_fds = {x_socket.fd.get()};
+    how.inherited_fds.push_back(x_socket.fd.get());
     how.grace = std::chrono::seconds(5);
     RunningEnvironment running;
     Child& kwin = running.helpers.emplace_back(launch(how));
