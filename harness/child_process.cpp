@@ -179,10 +179,9 @@ void Child::end()
         ::kill(pid_, SIGKILL);
     }
     // Until it is reaped, its group's id is not given to another process.
+    const auto readable = [](const FileDescriptor& process) { return pollfd{process.get(), POLLIN, 0}; };
     std::vector<pollfd> running(started.size());
-    std::transform(started.begin(), started.end(), running.begin(), [](const FileDescriptor& process) {
-        return pollfd{process.get(), POLLIN, 0};
-    });
+    std::transform(started.begin(), started.end(), running.begin(), readable);
     const auto deadline = std::chrono::steady_clock::now() + grace_;
     while (!running.empty() && await_readable(running, deadline)) {
         running.erase(std::remove_if(running.begin(), running.end(), [](const pollfd& p) { return p.revents != 0; }),

@@ -20,11 +20,12 @@ FileDescriptor watch_folders(const std::vector<std::string>& folders)
     if (!watch.valid()) {
         throw std::runtime_error("inotify_init1 failed");
     }
-    for (const std::string& folder : folders) {
-        if (inotify_add_watch(watch.get(), folder.c_str(),
-                              IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_ATTRIB) < 0) {
-            throw std::runtime_error("cannot watch " + folder);
-        }
+    const auto unwatched = std::find_if(folders.begin(), folders.end(), [&](const std::string& folder) {
+        return inotify_add_watch(watch.get(), folder.c_str(),
+                                 IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_ATTRIB) < 0;
+    });
+    if (unwatched != folders.end()) {
+        throw std::runtime_error("cannot watch " + *unwatched);
     }
     return watch;
 }
@@ -52,9 +53,8 @@ bool wait_while_running(Child& child, std::chrono::milliseconds timeout, const S
     const FileDescriptor watch = watch_folders(signs.folders);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::vector<pollfd> fds = {{child.pidfd(), POLLIN, 0}, {watch.get(), POLLIN, 0}};
-    std::transform(signs.fds.begin(), signs.fds.end(), std::back_inserter(fds), [](int fd) {
-        return pollfd{fd, POLLIN, 0};
-    });
+    const auto readable = [](int fd) { return pollfd{fd, POLLIN, 0}; };
+    std::transform(signs.fds.begin(), signs.fds.end(), std::back_inserter(fds), readable);
     for (;;) {
         if (ready()) {
             return true;

@@ -182,7 +182,7 @@ public:
         server({1, 0, 11, 0, 0, 0, 0, 0});
     }
 
-    void client(std::vector<std::uint8_t> bytes) { take_client_bytes(framing_, bytes.data(), bytes.size()); }
+    void client(const std::vector<std::uint8_t>& bytes) { take_client_bytes(framing_, bytes.data(), bytes.size()); }
 
     std::string server(std::vector<std::uint8_t> bytes)
     {

@@ -18,7 +18,8 @@
 
 namespace {
 
-int snapshot(const std::string& output, const std::vector<std::string>& viewer_argv)
+// Throws when the viewer does not show the expected picture or end as it should.
+void snapshot(const std::string& output, const std::vector<std::string>& viewer_argv)
 {
     // Ended in reverse: the viewer, the connection, the server, the folder.
     const TempDir dir("halvorinde-snapshot-");
@@ -42,7 +43,6 @@ int snapshot(const std::string& output, const std::vector<std::string>& viewer_a
     if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
         throw std::runtime_error("the viewer did not end with status 0 when its window was closed");
     }
-    return 0;
 }
 
 } // namespace
@@ -55,11 +55,9 @@ int main(int argc, char** argv)
     }
     try {
         const std::string output = std::filesystem::absolute(argv[1]).string();
-        const int result = snapshot(output, std::vector<std::string>(argv + 2, argv + argc));
-        if (result == 0) {
-            std::cout << output << "\n";
-        }
-        return result;
+        snapshot(output, std::vector<std::string>(argv + 2, argv + argc));
+        std::cout << output << "\n";
+        return 0;
     } catch (const std::exception& e) {
         std::cerr << "halvorinde-snapshot: " << e.what() << "\n";
         return 1;

@@ -92,7 +92,7 @@ RunningEnvironment start_i3(const std::string& work_dir, I3Windows windows)
     // in between is refused and no event follows, so it is asked again
     // every few milliseconds besides.
     Signs signs;
-    signs.folders = {dir};
+    signs.folders.push_back(dir);
     signs.recheck = std::chrono::milliseconds(10);
     if (!wait_while_running(i3, std::chrono::seconds(20), signs, [&] { return i3_ipc_answers(ipc_socket); })) {
         const std::string what = i3.pid() <= 0 ? "i3 ended at start" : "i3 did not answer on its IPC socket";

@@ -40,7 +40,7 @@ void await_window_manager(Child& manager, const std::string& display, const std:
     const XConnection dpy = open_display(display);
     watch_root(dpy.get());
     Signs signs;
-    signs.fds = {ConnectionNumber(dpy.get())};
+    signs.fds.push_back(ConnectionNumber(dpy.get()));
     signs.recheck = redirect_recheck;
     const bool managing = wait_while_running(manager, timeout, signs, [&] {
         drop_events(dpy.get());
