@@ -154,12 +154,12 @@ MessageBreak error_instead(const std::string& message, std::uint32_t code)
 }
 
 struct Case {
-    const char* name;
+    const char* name = "";
     MessageBreak breakage;
-    const char* field;
-    Outcome outcome;
-    const char* report; // stderr and stack alike, as for a sanitizer's report
-    const char* known;  // a part of the label; empty for a new fault
+    const char* field = "";
+    Outcome outcome{};
+    const char* report = ""; // stderr and stack alike, as for a sanitizer's report
+    const char* known = "";  // a part of the label; empty for a new fault
 };
 
 void PrintTo(const Case& c, std::ostream* out)

@@ -1,7 +1,9 @@
 #include "x11_names.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -13,10 +15,9 @@ using Key = std::pair<std::string, int>;
 const std::map<Key, const X11Request*>& requests_by_opcode()
 {
     static const std::map<Key, const X11Request*> requests = [] {
+        const auto by_opcode = [](const X11Request& r) { return std::make_pair(Key{r.extension, r.opcode}, &r); };
         std::map<Key, const X11Request*> found;
-        for (const X11Request& request : x11_requests()) {
-            found.emplace(Key{request.extension, request.opcode}, &request);
-        }
+        std::transform(x11_requests().begin(), x11_requests().end(), std::inserter(found, found.end()), by_opcode);
         return found;
     }();
     return requests;
@@ -28,10 +29,11 @@ using Codes = std::map<std::tuple<std::string, int, bool>, std::string>;
 
 Codes codes_by_number(const std::vector<X11Code>& codes)
 {
+    const auto by_number = [](const X11Code& c) {
+        return std::make_pair(std::make_tuple(std::string(c.extension), c.number, c.generic), std::string(c.name));
+    };
     Codes found;
-    for (const X11Code& code : codes) {
-        found.emplace(std::make_tuple(std::string(code.extension), code.number, code.generic), code.name);
-    }
+    std::transform(codes.begin(), codes.end(), std::inserter(found, found.end()), by_number);
     return found;
 }
 
