@@ -63,14 +63,15 @@ function(halvorinde_architecture_tests arch deb root)
     # The tests themselves are compiled once for all architectures; what
     # names the programs and how to start them, once for each.
     if(NOT TARGET halvorinde_architecture_test_cases)
-        add_library(halvorinde_architecture_test_cases OBJECT architecture_faults_test.cpp emulated_loader_test.cpp
-                    gl_info.cpp lifecycle_test.cpp pixels_test.cpp window_test.cpp)
+        add_library(halvorinde_architecture_test_cases OBJECT architecture_faults_test.cpp emulated_loader_test.cpp)
         target_link_libraries(halvorinde_architecture_test_cases PRIVATE halvorinde_harness OpenGL::GL OpenGL::GLX
                               GTest::gtest halvorinde_options)
     endif()
+    halvorinde_test_cases()
     add_executable(${target} viewer_fixture.cpp)
-    target_link_libraries(${target} PRIVATE halvorinde_architecture_test_cases halvorinde_harness OpenGL::GL
-                          OpenGL::GLX GTest::gtest_main halvorinde_options)
+    target_link_libraries(${target} PRIVATE halvorinde_architecture_test_cases halvorinde_program_test_cases
+                          halvorinde_window_test_cases halvorinde_harness OpenGL::GL OpenGL::GLX GTest::gtest_main
+                          halvorinde_options)
     target_compile_definitions(${target} PRIVATE
         HALVORINDE_VIEWER_PATH="${root}/usr/bin/Halvorinde"
         HALVORINDE_PROBE_PATH="${root}/usr/bin/HalvorindeProbe"

@@ -11,19 +11,18 @@ add_executable(halvorinde_tests
     environments_test.cpp
     exit_output_test.cpp
     frozen_display_test.cpp
-    gl_info.cpp
     hostile_args_test.cpp
     indirect_glx_test.cpp
     known_faults_test.cpp
-    lifecycle_test.cpp
     no_display_test.cpp
     no_gl_test.cpp
-    pixels_test.cpp
     storm_test.cpp
     viewer_fixture.cpp
-    window_test.cpp
 )
-target_link_libraries(halvorinde_tests PRIVATE halvorinde_environments halvorinde_x11wire halvorinde_window OpenGL::GL
+# The pixel, window and lifecycle tests, which other builds' tests share.
+halvorinde_test_cases()
+target_link_libraries(halvorinde_tests PRIVATE halvorinde_program_test_cases halvorinde_window_test_cases
+                      halvorinde_environments halvorinde_x11wire halvorinde_window OpenGL::GL
                       OpenGL::GLX GTest::gtest_main halvorinde_options)
 target_compile_definitions(halvorinde_tests PRIVATE
     HALVORINDE_VIEWER_PATH="$<TARGET_FILE:Halvorinde>"
