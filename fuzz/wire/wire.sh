@@ -15,13 +15,20 @@ wire_out="$root/build/fuzz-wire"
 # shellcheck disable=SC2034 # read by scripts/fuzz
 wire_packages=(gdb iproute2)
 
-# build_wire_targets: the sanitized programs and the campaign's tool, and
-# nothing else of the tools' build (the asan preset builds the rest with
-# the same flags).
+# The campaign's tool: HALVORINDE_WIRE_FUZZ_TOOL where a sanitized build
+# of these sources already made it (scripts/test gives the asan preset's,
+# built with the same flags), else built here.
+wire_fuzz_tool="${HALVORINDE_WIRE_FUZZ_TOOL:-$wire_out/fuzz/wire/halvorinde-wire-fuzz}"
+
+# build_wire_targets: the sanitized programs and, unless given, the
+# campaign's tool; nothing else of the tools' build (the asan preset builds
+# the rest with the same flags).
 build_wire_targets() {
+    local targets=(Halvorinde HalvorindeProbe)
+    [[ -n ${HALVORINDE_WIRE_FUZZ_TOOL:-} ]] || targets+=(halvorinde-wire-fuzz)
     cmake -S "$root" -B "$wire_out" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DHALVORINDE_TOOLS=ON \
         -DHALVORINDE_FUZZ=ON -DHALVORINDE_SANITIZE=ON -DHALVORINDE_WERROR=ON >&2
-    cmake --build "$wire_out" --parallel "$(job_count)" --target Halvorinde HalvorindeProbe halvorinde-wire-fuzz >&2
+    cmake --build "$wire_out" --parallel "$(job_count)" --target "${targets[@]}" >&2
 }
 
 # wire_tool MODE ARGS...: the tool on both programs, on the namespace's
@@ -30,7 +37,7 @@ build_wire_targets() {
 wire_tool() {
     ip link set lo up
     mount -t proc proc /proc
-    "$wire_out/fuzz/wire/halvorinde-wire-fuzz" "$@"
+    "$wire_fuzz_tool" "$@"
 }
 
 wire_programs() {
