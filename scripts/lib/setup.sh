@@ -27,11 +27,12 @@ reproducer_packages=(xvfb mesa-utils x11-utils gcc libc6-dev libgl-dev libx11-de
 # What the test suite, its static checks, its package checks (lintian) and
 # the benchmark's smoke run need on top; the display environments;
 # mmdebstrap for the root the by-hand build is tried in; git for the source
-# release's test; diffoscope to show how two builds of a release file differ;
+# release's test; ccache, through which the presets compile; diffoscope to
+# show how two builds of a release file differ;
 # blhc for the package's build logs and piuparts for its install, removal
 # and upgrades.
 # shellcheck disable=SC2034 # read by the scripts that source this
-test_packages=(git libgtest-dev binutils clang-format clang-tidy cppcheck shellcheck dpkg-dev file gzip groff-base gnuplot-nox
+test_packages=(git libgtest-dev binutils ccache clang-format clang-tidy cppcheck shellcheck dpkg-dev file gzip groff-base gnuplot-nox
                lintian blhc piuparts "${environment_packages[@]}" mmdebstrap diffoscope-minimal
                "${reproducer_packages[@]}")
 
