@@ -173,8 +173,7 @@ void pass_message(Connection& connection, const MessageBreak& breakage, ProxyLog
 
 // Passes on each message that what the server sent completes; false once
 // the server has closed.
-bool from_server(Connection& connection, const MessageBreak& breakage, ProxyLog& log,
-                 std::vector<std::uint8_t>& buffer)
+bool from_server(Connection& connection, const MessageBreak& breakage, ProxyLog& log, std::vector<std::uint8_t>& buffer)
 {
     const auto got = read_some(connection.server, buffer);
     if (!got) {
@@ -279,8 +278,8 @@ struct ProxyWork {
             for (const auto& connection : connections) {
                 const bool reading = !connection.close_at;
                 polled.push_back(wanted(connection.client, reading, connection.to_server, connection.to_client));
-                polled.push_back(wanted(connection.server, reading && !connection.held, connection.to_client,
-                                        connection.to_server));
+                polled.push_back(
+                    wanted(connection.server, reading && !connection.held, connection.to_client, connection.to_server));
             }
             // Woken at least every 20 ms for the connections that close at a time.
             if (poll(polled.data(), polled.size(), 20) < 0 && errno != EINTR) {
@@ -318,8 +317,8 @@ X11Proxy start_x11_proxy(const std::string& server_display, const MessageBreak& 
     proxy.log = std::make_shared<ProxyLog>();
     // Should the thread not start, the work, and with it each descriptor, is
     // destroyed with the throw.
-    proxy.thread = std::thread(&ProxyWork::run, ProxyWork{std::move(listener.fd), std::move(stop_read),
-                                                          server_display, breakage, proxy.log});
+    proxy.thread = std::thread(
+        &ProxyWork::run, ProxyWork{std::move(listener.fd), std::move(stop_read), server_display, breakage, proxy.log});
     return proxy;
 }
 
