@@ -32,16 +32,20 @@ def generate(xml_text, folder):
 
 
 class Generator(unittest.TestCase):
-    def setUp(self):
+    @classmethod
+    def setUpClass(cls):
         with open(XPROTO, encoding="utf-8") as xml:
-            self.original = xml.read()
-        self.folder = tempfile.TemporaryDirectory()  # pylint: disable=consider-using-with
-        self.table, said = generate(self.original, self.folder.name)
-        self.assertIsNotNone(self.table, said)
-        self.assertIn('"GetInputFocus"', self.table)
+            cls.original = xml.read()
+        cls.folder = tempfile.TemporaryDirectory()  # pylint: disable=consider-using-with
+        cls.table, cls.said = generate(cls.original, cls.folder.name)
 
-    def tearDown(self):
-        self.folder.cleanup()
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.cleanup()
+
+    def setUp(self):
+        self.assertIsNotNone(self.table, self.said)
+        self.assertIn('"GetInputFocus"', self.table)
 
     def test_legal_spellings_give_the_same_table(self):
         inside_tags = r"(<[a-z][^<>]*?)"
