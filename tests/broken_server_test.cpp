@@ -14,8 +14,10 @@
 #include <X11/Xlib.h>
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <netinet/in.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
@@ -164,39 +166,52 @@ TEST_F(UnbrokenServer, AThrowWhileItRunsEndsTheProxy)
     EXPECT_TRUE(running);
 }
 
-// A client that sends 64 GetImage requests of 320x320 and reads none of
-// the 25 MB of replies: the proxy reads no more from the server than its
-// buffer holds, and still stops at once. (A proxy that sent with blocking
-// writes stayed blocked in one, and stopping it waited in join for ever.)
-TEST_F(UnbrokenServer, StopsAtOnceWhenTheClientStopsReading)
+// A TCP connection to `display` ("127.0.0.1:N") whose receive window is
+// `window` bytes: small and fixed, or the kernel's tuning would take in
+// what the client leaves unread in its stead.
+FileDescriptor connect_with_window(const std::string& display, int window)
 {
-    proxy = start_x11_proxy(server.display, {});
-    const FileDescriptor client(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    ASSERT_TRUE(client.valid());
-    // A small window of its own, or the kernel's tuning would take in the
-    // replies in the client's stead.
-    const int window = 65536;
-    ASSERT_EQ(setsockopt(client.get(), SOL_SOCKET, SO_RCVBUF, &window, sizeof window), 0);
+    FileDescriptor client(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(6000 + std::stoi(proxy.display.substr(10))));
+    address.sin_port = htons(static_cast<std::uint16_t>(6000 + std::stoi(display.substr(display.find(':') + 1))));
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the sockets API takes sockaddr*
-    ASSERT_EQ(connect(client.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    auto* generic = reinterpret_cast<sockaddr*>(&address);
+    if (!client.valid() || setsockopt(client.get(), SOL_SOCKET, SO_RCVBUF, &window, sizeof window) != 0 ||
+        connect(client.get(), generic, sizeof address) != 0) {
+        throw std::runtime_error("cannot connect to " + display + ": " + std::strerror(errno));
+    }
+    return client;
+}
 
-    // The set-up, little-endian, no authorisation, then the requests:
-    // GetImage (73) in ZPixmap (2), 5 units long, of the root from (0, 0),
-    // every plane.
+// The client's set-up, little-endian and without authorisation, then
+// `count` GetImage requests (73) in ZPixmap (2), 5 units long, each of
+// `root`'s 320x320 pixels from (0, 0) in every plane.
+std::vector<std::uint8_t> setup_and_get_images(std::uint32_t root, int count)
+{
     std::vector<std::uint8_t> bytes = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    const auto root = static_cast<std::uint32_t>(DefaultRootWindow(dpy));
-    constexpr int requests = 64;
-    for (int i = 0; i < requests; ++i) {
+    for (int i = 0; i < count; ++i) {
         bytes.insert(bytes.end(), {73, 2, 5, 0});
         for (int shift = 0; shift < 32; shift += 8) {
             bytes.push_back(static_cast<std::uint8_t>(root >> shift));
         }
         bytes.insert(bytes.end(), {0, 0, 0, 0, 64, 1, 64, 1, 0xff, 0xff, 0xff, 0xff});
     }
+    return bytes;
+}
+
+// A client that sends 64 GetImage requests and reads none of the 25 MB of
+// replies: the proxy reads no more from the server than its buffer holds,
+// and still stops at once. (A proxy that sent with blocking writes stayed
+// blocked in one, and stopping it waited in join for ever.)
+TEST_F(UnbrokenServer, StopsAtOnceWhenTheClientStopsReading)
+{
+    proxy = start_x11_proxy(server.display, {});
+    const int window = 65536;
+    const FileDescriptor client = connect_with_window(proxy.display, window);
+    constexpr int requests = 64;
+    const auto bytes = setup_and_get_images(static_cast<std::uint32_t>(DefaultRootWindow(dpy)), requests);
     ASSERT_EQ(send(client.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
 
     // Until the replies stop coming: the client's window holds the same
