@@ -4,13 +4,13 @@
 # that holds only the compiler, make, CMake and GLUT's, GL's and GLU's
 # development packages: `cmake -B build && cmake --build build` must build
 # both programs and nothing else. Then, with Xlib's and libpng's development
-# packages and xcb-proto added, the same with the tools on builds the tools too.
+# packages, xcb-proto and its parser added, the same with the tools on builds the tools too.
 # Needs root (or sudo) for mmdebstrap. The root is made under WORK_DIR, its
 # mounts live in a private namespace, and WORK_DIR is removed at the end.
 set -euo pipefail
 
 packages=g++,make,cmake,libglut-dev,libglu1-mesa-dev,libgl-dev
-tool_packages=(libx11-dev libxtst-dev libpng-dev xcb-proto)
+tool_packages=(libx11-dev libxtst-dev libpng-dev xcb-proto python3-xcbgen)
 
 fail() {
     echo "$*" >&2

@@ -6,12 +6,12 @@
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
-#include <unistd.h>
+#include <utility>
 
 Listener listen_on_loopback()
 {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    FileDescriptor fd(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fd.valid()) {
         throw std::runtime_error("socket: " + std::string(std::strerror(errno)));
     }
     sockaddr_in address{};
@@ -20,15 +20,13 @@ Listener listen_on_loopback()
     socklen_t length = sizeof address;
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the sockets API takes sockaddr*
     auto* generic = reinterpret_cast<sockaddr*>(&address);
-    if (bind(fd, generic, length) != 0 || getsockname(fd, generic, &length) != 0 || listen(fd, 8) != 0) {
-        const std::string error = std::strerror(errno);
-        close(fd);
-        throw std::runtime_error("cannot listen on a loopback port: " + error);
+    if (bind(fd.get(), generic, length) != 0 || getsockname(fd.get(), generic, &length) != 0 ||
+        listen(fd.get(), 8) != 0) {
+        throw std::runtime_error("cannot listen on a loopback port: " + std::string(std::strerror(errno)));
     }
     const int port = ntohs(address.sin_port);
     if (port <= 6000) {
-        close(fd);
         throw std::runtime_error("the kernel chose port " + std::to_string(port) + ", which is no X display's");
     }
-    return {fd, port};
+    return {std::move(fd), port};
 }

@@ -1,9 +1,11 @@
 // A TCP port on 127.0.0.1 for an X display the tests make, chosen by the kernel.
 #pragma once
 
+#include "file_descriptor.h"
+
 struct Listener {
-    int fd = -1;  // listening, close-on-exec
-    int port = 0; // above 6000: display port - 6000
+    FileDescriptor fd; // listening, non-blocking, close-on-exec
+    int port = 0;      // above 6000: display port - 6000
 };
 
 // Listens on a port the kernel picks on 127.0.0.1; throws when it cannot,

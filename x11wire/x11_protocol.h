@@ -1,5 +1,6 @@
 // X11's messages as xcb-proto describes them, core and of the extensions
-// the programs use: made at build time (generate_x11_protocol.cmake).
+// the programs use: made at build time by generate_x11_protocol.py, with
+// xcb-proto's own parser.
 #pragma once
 
 #include <vector>

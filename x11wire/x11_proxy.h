@@ -3,6 +3,7 @@
 // message of the server's, which it breaks as told.
 #pragma once
 
+#include "file_descriptor.h"
 #include "x11_framing.h"
 
 #include <cstddef>
@@ -40,17 +41,20 @@ struct ProxyLog {
 
 // Owns the proxy's thread: whatever ends the scope it lives in, a throw
 // among it, its destructor closes every connection and joins the thread.
+// The thread never blocks (its sockets are non-blocking, and it reads no
+// more from one side while the other's buffer is full), so the join ends
+// soon even when a client has stopped reading.
 struct X11Proxy {
     X11Proxy() = default;
     X11Proxy(const X11Proxy&) = delete;
     X11Proxy& operator=(const X11Proxy&) = delete;
-    X11Proxy(X11Proxy&& other) noexcept;
+    X11Proxy(X11Proxy&& other) noexcept = default;
     // Ends the proxy this one held before taking the other's.
     X11Proxy& operator=(X11Proxy&& other) noexcept;
     ~X11Proxy();
 
     std::string display; // "127.0.0.1:N", for the program's DISPLAY
-    int stop_fd = -1;
+    FileDescriptor stop; // closed, it tells the thread to end
     std::thread thread;
     std::shared_ptr<ProxyLog> log;
 };
@@ -62,5 +66,6 @@ struct X11Proxy {
 X11Proxy start_x11_proxy(const std::string& server_display, const MessageBreak& breakage);
 
 // Closes every connection, ends the thread and returns its log. Safe to call
-// twice; the destructor does the same.
+// twice; the destructor does the same. End the program first where it may
+// still run: its connection is closed under it.
 ProxyLog stop_x11_proxy(X11Proxy& proxy);

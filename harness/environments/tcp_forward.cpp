@@ -10,7 +10,6 @@
 #include <netinet/in.h>
 #include <stdexcept>
 #include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -18,9 +17,7 @@ namespace {
 // since X displays are ports less 6000.
 int free_loopback_port()
 {
-    const Listener listener = listen_on_loopback();
-    close(listener.fd);
-    return listener.port;
+    return listen_on_loopback().port;
 }
 
 bool reachable(const std::string& display)

@@ -4,11 +4,11 @@
 
 # The programs, their manual pages, the snapshot tool, the benchmark (built
 # with the display environments, and with them XTest's library), X11's
-# message table from xcb-proto's descriptions, and a virtual X server to
-# show them on.
+# message table from xcb-proto's descriptions (read by its own parser,
+# xcbgen), and a virtual X server to show them on.
 # shellcheck disable=SC2034 # read by the scripts that source this
 build_packages=(g++ make cmake pkg-config libglut-dev libglu1-mesa-dev libgl-dev libgl1-mesa-dri
-                libx11-dev libxtst-dev libpng-dev xcb-proto xvfb gzip dpkg-dev)
+                libx11-dev libxtst-dev libpng-dev xcb-proto python3-xcbgen xvfb gzip dpkg-dev)
 # What the benchmark needs on top: gnuplot draws its plot.
 # shellcheck disable=SC2034 # read by the scripts that source this
 bench_packages=(gnuplot-nox)

@@ -12,7 +12,7 @@ apt-get update -q
 build_dep() { apt-get build-dep -q -y --no-install-recommends -a "$arch" "/src/halvorinde-$version"; }
 build_dep || { apt-get update -q && build_dep; }
 apt-get install -q -y --no-install-recommends "crossbuild-essential-$arch" \
-    "libx11-dev:$arch" "libpng-dev:$arch" "libxtst-dev:$arch" xcb-proto
+    "libx11-dev:$arch" "libpng-dev:$arch" "libxtst-dev:$arch" xcb-proto python3-xcbgen
 # The sources come in read-only with the work tree's build folder; the
 # build takes a copy without it.
 mkdir -p /build/src
