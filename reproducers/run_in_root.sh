@@ -23,7 +23,7 @@ cleanup() {
 }
 trap cleanup EXIT
 "$triplet-gcc" --sysroot="$root" "$program" -o "$work/program" -lGL -lX11
-Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$work/display" 2>/dev/null &
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 640x480x24 3>"$work/display" 2>/dev/null &
 xvfb=$!
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 [[ -s $work/display ]] || { echo "cannot run: Xvfb did not start"; exit 77; }

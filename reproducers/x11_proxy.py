@@ -113,7 +113,7 @@ def start_xvfb():
     """A private Xvfb on a display number it picks itself."""
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", "640x480x24"],
+        ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset", "-screen", "0", "640x480x24"],
         pass_fds=[write_end],
         stderr=subprocess.DEVNULL,
     )
