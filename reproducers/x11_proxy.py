@@ -122,7 +122,8 @@ def start_xvfb():
     while not number.endswith(b"\n"):
         chunk = os.read(read_end, 16)
         if not chunk:
-            sys.exit("Xvfb did not start")
+            print("cannot run: Xvfb did not start")
+            sys.exit(77)
         number += chunk
     os.close(read_end)
     return xvfb, int(number)
