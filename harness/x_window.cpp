@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <atomic>
 #include <cstring>
 #include <poll.h>
 #include <stdexcept>
@@ -10,8 +11,9 @@
 namespace {
 
 // Xlib's default handler ends the process; a test wants to report instead.
-// Xlib offers no user pointer for the handler, so the code lives here.
-int last_error = 0;
+// Xlib offers no user pointer for the handler, so the code lives here;
+// atomic, as a test may drive a second connection from a thread.
+std::atomic<int> last_error = 0;
 
 // cppcheck-suppress constParameterCallback ; Xlib fixes the handler's type
 int record_error(Display* /*dpy*/, XErrorEvent* event)
@@ -119,9 +121,7 @@ XConnection open_display(const std::string& display)
 int take_x_error(Display* dpy)
 {
     XSync(dpy, False);
-    const int error = last_error;
-    last_error = 0;
-    return error;
+    return last_error.exchange(0);
 }
 
 Window wait_for_window(Display* dpy, const std::string& title, std::chrono::milliseconds timeout)
@@ -199,30 +199,37 @@ Rgb pixel_at(Display* dpy, Window window, int x, int y)
     return rgb;
 }
 
-bool resize_window(Display* dpy, Window window, int width, int height, std::chrono::milliseconds timeout)
+std::optional<XEvent> await_window_event(Display* dpy, Window window, int type,
+                                         std::chrono::steady_clock::time_point deadline)
 {
-    // The window's ConfigureNotify wakes the look at its size. The events
-    // chosen here are this connection's alone, and are put back after.
-    XWindowAttributes chosen{};
-    XGetWindowAttributes(dpy, window, &chosen);
-    XSelectInput(dpy, window, chosen.your_event_mask | StructureNotifyMask);
-    XResizeWindow(dpy, window, static_cast<unsigned int>(width), static_cast<unsigned int>(height));
-    XSync(dpy, False);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    bool resized = false;
-    for (;;) {
-        XEvent configured{};
-        while (XCheckTypedWindowEvent(dpy, window, ConfigureNotify, &configured) != 0) {
-        }
-        const WindowGeometry g = window_geometry(dpy, window);
-        resized = g.width == width && g.height == height;
+    // Flushed first, so that each look below writes nothing: it takes the
+    // queue, then what the socket holds, without blocking.
+    XFlush(dpy);
+    XEvent event{};
+    while (XCheckTypedWindowEvent(dpy, window, type, &event) == 0) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (resized || left <= std::chrono::milliseconds(0)) {
-            break;
+        if (left <= std::chrono::milliseconds(0)) {
+            return std::nullopt;
         }
         pollfd connection{ConnectionNumber(dpy), POLLIN, 0};
         poll(&connection, 1, static_cast<int>(left.count()) + 1);
+    }
+    return event;
+}
+
+WindowGeometry await_geometry(Display* dpy, Window window, const std::function<bool(const WindowGeometry&)>& wanted,
+                              std::chrono::milliseconds timeout)
+{
+    // The events chosen here are this connection's alone, and are put back
+    // after. Chosen before the first look, so no change falls between.
+    XWindowAttributes chosen{};
+    XGetWindowAttributes(dpy, window, &chosen);
+    XSelectInput(dpy, window, chosen.your_event_mask | StructureNotifyMask);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    WindowGeometry g = window_geometry(dpy, window);
+    while (!wanted(g) && await_window_event(dpy, window, ConfigureNotify, deadline)) {
+        g = window_geometry(dpy, window);
     }
     XSelectInput(dpy, window, chosen.your_event_mask);
     XSync(dpy, False);
@@ -230,7 +237,14 @@ bool resize_window(Display* dpy, Window window, int width, int height, std::chro
     while (XCheckTypedWindowEvent(dpy, window, ConfigureNotify, &configured) != 0) {
     }
     take_x_error(dpy); // a window gone meanwhile
-    return resized;
+    return g;
+}
+
+bool resize_window(Display* dpy, Window window, int width, int height, std::chrono::milliseconds timeout)
+{
+    XResizeWindow(dpy, window, static_cast<unsigned int>(width), static_cast<unsigned int>(height));
+    const auto has_size = [&](const WindowGeometry& g) { return g.width == width && g.height == height; };
+    return has_size(await_geometry(dpy, window, has_size, timeout));
 }
 
 std::vector<long> property_items(Display* dpy, Window window, const char* property, const char* type)

@@ -7,6 +7,8 @@
 
 #include <X11/Xlib.h>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,20 @@ Image grab_window(Display* dpy, Window window);
 
 // One pixel of the window; black when X refuses.
 Rgb pixel_at(Display* dpy, Window window, int x, int y);
+
+// Waits until `deadline` for an event of `type` about `window` (one the
+// connection selected) and takes it off the queue; none when none came.
+// Xlib's queue is looked at before the socket is polled: an event read in
+// with a reply waits there, and the socket then shows nothing.
+std::optional<XEvent> await_window_event(Display* dpy, Window window, int type,
+                                         std::chrono::steady_clock::time_point deadline);
+
+// Looks at the window's geometry until `wanted` holds of it or `timeout`
+// passes, woken by each ConfigureNotify of the window; returns the last
+// geometry seen. For a window manager that places or sizes a window after
+// it shows, as well as for a resize.
+WindowGeometry await_geometry(Display* dpy, Window window, const std::function<bool(const WindowGeometry&)>& wanted,
+                              std::chrono::milliseconds timeout);
 
 // Resizes the window and waits up to `timeout` until the server reports the new size.
 bool resize_window(Display* dpy, Window window, int width, int height, std::chrono::milliseconds timeout);

@@ -50,8 +50,7 @@ std::string read_display_number(int fd, Child& server, const std::string& name)
 XServer start_xvfb(int width, int height, const std::vector<std::string>& options)
 {
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    // -noreset: the server must survive the moments when no client is connected.
-    std::vector<std::string> args = {"Xvfb", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+    std::vector<std::string> args = {"Xvfb", "-screen", "0", screen, "-nolisten", "tcp"};
     args.insert(args.end(), options.begin(), options.end());
     return start_x_server(args);
 }
@@ -67,7 +66,9 @@ XServer start_x_server(const std::vector<std::string>& args, const std::string& 
     FileDescriptor number_out(fds[1]);
     Launch how;
     how.argv = args;
-    how.argv.insert(how.argv.begin() + 1, {"-displayfd", std::to_string(number_out.get())});
+    // -noreset: a server that resets as its last client leaves closes, unread,
+    // a connection accepted in the same moment, and a test's clients come and go.
+    how.argv.insert(how.argv.begin() + 1, {"-displayfd", std::to_string(number_out.get()), "-noreset"});
     how.display = host_display;
     how.work_dir = work_dir;
     how.inherited_fds.push_back(number_out.get());

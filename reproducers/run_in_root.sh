@@ -18,14 +18,14 @@ work="$(mktemp -d)"
 xvfb=""
 # shellcheck disable=SC2317,SC2329 # run by the EXIT trap
 cleanup() {
-    [[ -z $xvfb ]] || { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null || true; }
+    [[ -z $xvfb ]] || { kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; }
     rm -rf "$work"
 }
 trap cleanup EXIT
 "$triplet-gcc" --sysroot="$root" "$program" -o "$work/program" -lGL -lX11
-Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$work/display" 2>/dev/null &
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 640x480x24 3>"$work/display" 2>/dev/null &
 xvfb=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+for _ in $(seq 100); do [[ -s $work/display ]] || ! kill -0 "$xvfb" 2>/dev/null && break; sleep 0.1; done
 [[ -s $work/display ]] || { echo "cannot run: Xvfb did not start"; exit 77; }
 status=0
 # qemu writes the target's core dump into the working folder.

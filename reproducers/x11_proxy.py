@@ -113,7 +113,7 @@ def start_xvfb():
     """A private Xvfb on a display number it picks itself."""
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", "640x480x24"],
+        ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset", "-screen", "0", "640x480x24"],
         pass_fds=[write_end],
         stderr=subprocess.DEVNULL,
     )
@@ -122,7 +122,8 @@ def start_xvfb():
     while not number.endswith(b"\n"):
         chunk = os.read(read_end, 16)
         if not chunk:
-            sys.exit("Xvfb did not start")
+            print("cannot run: Xvfb did not start")
+            sys.exit(77)
         number += chunk
     os.close(read_end)
     return xvfb, int(number)

@@ -28,7 +28,6 @@
 #include <filesystem>
 #include <ostream>
 #include <sys/wait.h>
-#include <thread>
 
 // Names the environment in gtest's messages instead of dumping its bytes.
 // NOLINTNEXTLINE(misc-use-anonymous-namespace): gtest finds PrintTo by argument-dependent lookup
@@ -244,12 +243,8 @@ void InEnvironment::expect_tile_and_a_new_one(Window frame)
     XStoreName(dpy, other, "another window");
     XMapWindow(dpy, other);
     XFlush(dpy);
-    WindowGeometry halved = first;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (halved.width == first.width && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        halved = window_geometry(dpy, window);
-    }
+    const WindowGeometry halved = await_geometry(
+        dpy, window, [&](const WindowGeometry& g) { return g.width != first.width; }, std::chrono::seconds(20));
     ASSERT_LT(halved.width, first.width) << "the viewer's tile did not shrink for a second window";
     const ExpectedFrame at_half = expected_frame(halved.width, halved.height);
     expect_frame(at_half, at_half.interior_count / 2);
@@ -279,8 +274,14 @@ TEST_P(InEnvironment, ViewerShowsTheSceneAtStartAndAfterAResize)
     }
     if (placement == Placement::centred) {
         // Twice the offset, within one: an odd difference has no whole middle.
-        const WindowGeometry place = window_geometry(dpy, frame);
+        // Sway centres a floating window only after it shows: looked at
+        // again as it moves.
         const WindowGeometry screen = window_geometry(dpy, DefaultRootWindow(dpy));
+        const auto centred = [&](const WindowGeometry& g) {
+            return std::abs(2 * g.x - (screen.width - g.width)) <= 1 &&
+                   std::abs(2 * g.y - (screen.height - g.height)) <= 1;
+        };
+        const WindowGeometry place = await_geometry(dpy, frame, centred, std::chrono::seconds(20));
         EXPECT_NEAR(2 * place.x, screen.width - place.width, 1) << "frame " << place.width << " wide";
         EXPECT_NEAR(2 * place.y, screen.height - place.height, 1) << "frame " << place.height << " high";
     } else if (placement == Placement::frame_corner) {

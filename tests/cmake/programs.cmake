@@ -18,6 +18,7 @@ add_executable(halvorinde_tests
     no_gl_test.cpp
     storm_test.cpp
     viewer_fixture.cpp
+    x_event_wait_test.cpp
 )
 # The pixel, window and lifecycle tests, which other builds' tests share.
 halvorinde_test_cases()
