@@ -2,5 +2,5 @@
 # it, against the protocol documents' numbers; no X server.
 add_executable(halvorinde_x11wire_tests x11_names_test.cpp)
 target_link_libraries(halvorinde_x11wire_tests PRIVATE halvorinde_x11wire GTest::gtest_main halvorinde_options)
-gtest_discover_tests(halvorinde_x11wire_tests PROPERTIES LABELS unit TIMEOUT 60
+gtest_discover_tests(halvorinde_x11wire_tests NO_PRETTY_VALUES PROPERTIES LABELS unit TIMEOUT 60
                      ENVIRONMENT "${HALVORINDE_TEST_ENVIRONMENT}")
