@@ -15,6 +15,7 @@ target_compile_definitions(halvorinde_viewer_fixture PRIVATE
 
 add_executable(halvorinde_tests
     call_record.cpp
+    expected_calls.cpp
     broken_server_test.cpp
     call_record_test.cpp
     display_loss_test.cpp
@@ -35,6 +36,7 @@ target_link_libraries(halvorinde_tests PRIVATE halvorinde_viewer_fixture halvori
 target_compile_definitions(halvorinde_tests PRIVATE
     HALVORINDE_CALL_RECORDER_PATH="$<TARGET_FILE:halvorinde_call_recorder>"
     HALVORINDE_PRINTS_A_LINE_PRELOAD_PATH="$<TARGET_FILE:halvorinde_prints_a_line_preload>"
+    HALVORINDE_EXPECTED_CALLS_PATH="${CMAKE_CURRENT_SOURCE_DIR}/expected_calls.txt"
 )
 # A library that leaves a line in stdout's buffer, for the programs' exit.
 add_library(halvorinde_prints_a_line_preload MODULE prints_a_line_preload.cpp)
@@ -74,16 +76,14 @@ add_test(NAME Probe.LinksGlutButNoGl
          COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:HalvorindeProbe> -DSANITIZED=${HALVORINDE_SANITIZE}
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/needed_libs.cmake)
 
-# What each program may call at all; the call record shows how it calls it.
-set(window_opening_calls glutInit glutInitDisplayMode glutInitWindowPosition glutInitWindowSize glutCreateWindow)
-set(viewer_calls ${window_opening_calls} glutDisplayFunc glutReshapeFunc glutMainLoop glutSwapBuffers
-    glViewport glMatrixMode glLoadIdentity glClear glBegin glEnd glColor3f glVertex3f glClearColor glClearDepth
-    glEnable glShadeModel glHint gluPerspective)
+# What each program may call at all, the functions of its calls in the table
+# the call-record tests expect; the call record shows how it calls them.
+set(expected_calls ${CMAKE_CURRENT_SOURCE_DIR}/expected_calls.txt)
 add_test(NAME Viewer.ImportsOnlyItsCalls
-         COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:Halvorinde> "-DEXPECTED=${viewer_calls}"
-                 -P ${CMAKE_CURRENT_SOURCE_DIR}/imported_calls.cmake)
+         COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:Halvorinde> -DTABLE=${expected_calls}
+                 "-DSTEPS=open;start;display;reshape" -P ${CMAKE_CURRENT_SOURCE_DIR}/imported_calls.cmake)
 add_test(NAME Probe.ImportsOnlyTheWindowOpeningCalls
-         COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:HalvorindeProbe> "-DEXPECTED=${window_opening_calls}"
+         COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:HalvorindeProbe> -DTABLE=${expected_calls} -DSTEPS=open
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/imported_calls.cmake)
 set_tests_properties(Probe.LinksGlutButNoGl Viewer.ImportsOnlyItsCalls Probe.ImportsOnlyTheWindowOpeningCalls
                      PROPERTIES LABELS unit)
