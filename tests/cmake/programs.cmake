@@ -1,9 +1,9 @@
-# The main test binary: the programs driven from outside on private X
-# servers, the handlers in a GL context, and what each program links and
-# imports.
+# The main test binaries: the programs driven from outside on private X
+# servers and in the display environments, the handlers in a GL context,
+# and what each program links and imports. Each kind of test is in a binary
+# of its own, labelled where it is declared: a test's kind follows from the
+# file it is in, never from its name.
 
-# Each kind of test in a binary of its own, labelled where it is declared:
-# a test's kind follows from the file it is in, never from its name.
 # What names the programs for the viewer's fixture, shared by those binaries.
 add_library(halvorinde_viewer_fixture OBJECT viewer_fixture.cpp)
 target_link_libraries(halvorinde_viewer_fixture PUBLIC halvorinde_harness GTest::gtest PRIVATE halvorinde_options)
@@ -30,9 +30,9 @@ add_executable(halvorinde_tests
 )
 # The pixel, window and lifecycle tests, which other builds' tests share.
 halvorinde_test_cases()
-target_link_libraries(halvorinde_tests PRIVATE halvorinde_viewer_fixture halvorinde_program_test_cases halvorinde_environments
-                      halvorinde_window_test_cases halvorinde_x11wire halvorinde_window OpenGL::GL
-                      OpenGL::GLX GTest::gtest_main halvorinde_options)
+target_link_libraries(halvorinde_tests PRIVATE halvorinde_viewer_fixture halvorinde_program_test_cases
+                      halvorinde_window_test_cases halvorinde_environments halvorinde_x11wire halvorinde_window
+                      OpenGL::GL OpenGL::GLX GTest::gtest_main halvorinde_options)
 target_compile_definitions(halvorinde_tests PRIVATE
     HALVORINDE_CALL_RECORDER_PATH="$<TARGET_FILE:halvorinde_call_recorder>"
     HALVORINDE_PRINTS_A_LINE_PRELOAD_PATH="$<TARGET_FILE:halvorinde_prints_a_line_preload>"
