@@ -2,8 +2,9 @@
 //
 // The call recorder (tests/recorder) is preloaded into the built programs
 // and writes one line per call of the program's own, with handler calls
-// framed by "begin ..." / "end ...". The expected calls below are written
-// out from what the programs must do, not from their code. Calls
+// framed by "begin ..." / "end ...". The expected calls are the table's
+// (tests/expected_calls.txt), written from what the programs must do, not
+// from their code. Calls
 // the libraries make inside one another are not the program's: freeglut's
 // glutSwapBuffers calls glFlush itself, and no glFlush may show up here.
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "call_record.h"
+#include "expected_calls.h"
 #include "viewer_fixture.h"
 #include "x_window.h"
 
@@ -31,53 +33,30 @@ std::string join(const Lines& lines)
     return out;
 }
 
-std::string glut_init_line(const std::string& program, const std::vector<std::string>& args)
+// The window-opening sequence for a program started with `args`, in a
+// display mode: GLUT gets the whole command line.
+Lines window_opening(const std::string& program, const std::vector<std::string>& args, unsigned mode)
 {
-    std::string line = "glutInit(" + std::to_string(args.size() + 1) + ", [\"" + program + "\"";
+    std::string argv = "[\"" + program + "\"";
     for (const auto& a : args) {
-        line += ", \"" + a + "\"";
+        argv += ", \"" + a + "\"";
     }
-    return line + "])";
+    return expected_calls(
+        "open", {{"argc", std::to_string(args.size() + 1)}, {"argv", argv + "]"}, {"mode", std::to_string(mode)}});
 }
 
-// The window-opening sequence, for a display mode.
-Lines window_opening(const std::string& init_line, unsigned mode)
-{
-    return {init_line, "glutInitDisplayMode(" + std::to_string(mode) + ")", "glutInitWindowPosition(100, 100)",
-            "glutInitWindowSize(320, 320)", "glutCreateWindow(\"Halvorinde\")"};
-}
+// GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH: 0 | 2 | 16.
+constexpr unsigned viewer_mode = 18;
+// GLUT_RGB | GLUT_SINGLE.
+constexpr unsigned probe_mode = 0;
 
-Lines viewer_start_up(const std::string& init_line)
+Lines viewer_start_up(const std::vector<std::string>& args)
 {
-    Lines lines = window_opening(init_line, 18);
-    const Lines rest = {
-        "glClearColor(0, 0, 0, 1)",
-        "glClearDepth(1)",
-        "glEnable(GL_DEPTH_TEST)",
-        "glShadeModel(GL_SMOOTH)",
-        "glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST)",
-        "glutDisplayFunc(handler)",
-        "glutReshapeFunc(handler)",
-        "glutMainLoop()",
-    };
+    Lines lines = window_opening(viewer_path(), args, viewer_mode);
+    const Lines rest = expected_calls("start");
     lines.insert(lines.end(), rest.begin(), rest.end());
     return lines;
 }
-
-const Lines display_calls = {
-    "glClear(GL_COLOR_BUFFER_BIT|GL_DEPTH_BUFFER_BIT)",
-    "glMatrixMode(GL_MODELVIEW)",
-    "glLoadIdentity()",
-    "glBegin(GL_TRIANGLES)",
-    "glColor3f(0.5, 0, 0)",
-    "glVertex3f(0.5, -0.25, -1)",
-    "glColor3f(0, 0.5, 0)",
-    "glVertex3f(-0.5, -0.25, -1)",
-    "glColor3f(0, 0, 1)",
-    "glVertex3f(0, 0.25, -1)",
-    "glEnd()",
-    "glutSwapBuffers()",
-};
 
 // The aspect GLU must receive: the single-precision quotient widened to
 // double (worked out with Python's struct float32 rounding), not the
@@ -94,12 +73,8 @@ const Reshape reshapes[] = {
 
 Lines reshape_calls(const Reshape& r)
 {
-    return {
-        "glViewport(0, 0, " + std::to_string(r.width) + ", " + std::to_string(r.height) + ")",
-        "glMatrixMode(GL_PROJECTION)",
-        "glLoadIdentity()",
-        std::string("gluPerspective(45, ") + r.aspect + ", 0.10000000149011612, 100)",
-    };
+    return expected_calls(
+        "reshape", {{"width", std::to_string(r.width)}, {"height", std::to_string(r.height)}, {"aspect", r.aspect}});
 }
 
 struct Frame {
@@ -179,7 +154,7 @@ TEST_P(StartUp, RunsTheStepsInOrderThenReshapesBeforeTheFirstFrame)
     ASSERT_TRUE(await_line_then_frame("begin reshape(320, 320)"));
     const Lines lines = close_viewer();
 
-    const Lines expected = viewer_start_up(glut_init_line(viewer_path(), args));
+    const Lines expected = viewer_start_up(args);
     ASSERT_GE(lines.size(), expected.size()) << join(lines);
     EXPECT_EQ(Lines(lines.begin(), lines.begin() + static_cast<long>(expected.size())), expected) << join(lines);
 
@@ -188,7 +163,7 @@ TEST_P(StartUp, RunsTheStepsInOrderThenReshapesBeforeTheFirstFrame)
     EXPECT_EQ(frames[0].begin, "begin reshape(320, 320)");
     EXPECT_EQ(frames[0].calls, reshape_calls(reshapes[0]));
     EXPECT_EQ(frames[1].begin, "begin display()");
-    EXPECT_EQ(frames[1].calls, display_calls);
+    EXPECT_EQ(frames[1].calls, expected_calls("display"));
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, StartUp, ::testing::ValuesIn(command_lines),
@@ -213,7 +188,8 @@ TEST_F(CallRecord, EveryHandlerCallMakesExactlyItsCalls)
     XSync(dpy, False);
     const Lines lines = close_viewer();
 
-    const std::size_t start = viewer_start_up("").size();
+    const std::size_t start = viewer_start_up({}).size();
+    const Lines display_calls = expected_calls("display");
     ASSERT_GE(lines.size(), start);
     std::map<std::string, Lines> expected_reshape;
     for (const Reshape& r : reshapes) {
@@ -248,7 +224,7 @@ TEST_F(CallRecord, TheProbeMakesOnlyTheWindowOpeningCalls)
     const auto status = program.wait_for_exit(std::chrono::seconds(10));
     ASSERT_TRUE(status.has_value()) << "the probe still runs after 10 s";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe_status(*status);
-    EXPECT_EQ(read_lines(record()), window_opening(glut_init_line(probe_path(), {}), 0));
+    EXPECT_EQ(read_lines(record()), window_opening(probe_path(), {}, probe_mode));
 }
 
 } // namespace

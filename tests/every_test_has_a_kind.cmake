@@ -1,7 +1,10 @@
-# Every test of the build in BUILD_DIR carries one of the labels KINDS:
-# ctest, asked for the tests outside them, must list none. It asks in
-# WORK_DIR, a copy of the build's test files, since ctest writes its log
-# where it runs and the log of the run this test is part of must stay.
+# Every test of the build in BUILD_DIR carries exactly one of the labels
+# KINDS, and every test of one GoogleTest binary the same one: a test's kind
+# is set where its binary is declared, never picked by its name. ctest lists
+# the tests in WORK_DIR, a copy of the build's test files, since ctest
+# writes its log where it runs and the log of the run this test is part of
+# must stay.
+cmake_minimum_required(VERSION 3.20)
 file(REMOVE_RECURSE ${WORK_DIR})
 set(pending .)
 while(pending)
@@ -18,16 +21,61 @@ while(pending)
     endforeach()
 endwhile()
 
-list(JOIN KINDS "|" kinds)
-execute_process(COMMAND ${CTEST} -N -LE "^(${kinds})$" WORKING_DIRECTORY ${WORK_DIR} OUTPUT_VARIABLE listed
-                RESULT_VARIABLE status)
+execute_process(COMMAND ${CTEST} -N -V WORKING_DIRECTORY ${WORK_DIR} OUTPUT_VARIABLE listed RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-    message(FATAL_ERROR "ctest -N failed with ${status}:\n${listed}")
+    message(FATAL_ERROR "ctest -N -V failed with ${status}:\n${listed}")
 endif()
-if(NOT listed MATCHES "\nTotal Tests: 0\n")
-    message(FATAL_ERROR "Tests with none of the labels ${KINDS}:\n${listed}")
+# ctest -N -V gives each test as its command, its other properties, its
+# labels (no line where it has none) and then its name. The characters that
+# CMake's lists treat apart are taken out first: only names, labels and
+# the binaries' paths are read.
+string(REGEX REPLACE "[][;]" "_" listed "${listed}")
+string(REPLACE "\n" ";" lines "${listed}")
+set(count 0)
+set(binary "")
+set(labels "")
+set(wrong "")
+set(binaries "")
+foreach(line IN LISTS lines)
+    if(line MATCHES "^[0-9]+: Test command: (.*) \"--gtest_filter=")
+        set(binary "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^Labels: (.*)$")
+        string(REPLACE " " ";" labels "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^  Test +#[0-9]+: (.*)$")
+        set(name "${CMAKE_MATCH_1}")
+        math(EXPR count "${count} + 1")
+        set(kinds "")
+        foreach(label IN LISTS labels)
+            if(label IN_LIST KINDS)
+                list(APPEND kinds ${label})
+            endif()
+        endforeach()
+        list(LENGTH kinds kind_count)
+        if(NOT kind_count EQUAL 1)
+            string(APPEND wrong "  ${name}: labels \"${labels}\"\n")
+        elseif(binary)
+            # One variable per binary, named by its path's hash.
+            string(MD5 key "${binary}")
+            if(NOT DEFINED kind_of_${key})
+                set(kind_of_${key} ${kinds})
+                set(first_of_${key} "${name}")
+                list(APPEND binaries ${key})
+            elseif(NOT kind_of_${key} STREQUAL kinds)
+                string(APPEND wrong "  ${name}: ${kinds}, but ${first_of_${key}} of the same binary "
+                                    "${binary}: ${kind_of_${key}}\n")
+            endif()
+        endif()
+        set(binary "")
+        set(labels "")
+    endif()
+endforeach()
+if(wrong)
+    message(FATAL_ERROR "Tests without exactly one of the labels ${KINDS}, or of another kind than the rest "
+                        "of their binary:\n${wrong}")
 endif()
-execute_process(COMMAND ${CTEST} -N WORKING_DIRECTORY ${WORK_DIR} OUTPUT_VARIABLE everything)
-if(NOT everything MATCHES "Suite[.]EveryTestHasAKind")
-    message(FATAL_ERROR "The copy of the test files in ${WORK_DIR} lists not even this test:\n${everything}")
+list(LENGTH binaries binary_count)
+if(NOT listed MATCHES "Total Tests: ${count}\n" OR binary_count EQUAL 0 OR NOT listed MATCHES "Suite[.]EveryTestHasAKind")
+    message(FATAL_ERROR "Read ${count} tests of ${binary_count} GoogleTest binaries, which is not what ctest lists "
+                        "in ${WORK_DIR}:\n${listed}")
 endif()
+message(STATUS "${count} tests, each of one kind; ${binary_count} GoogleTest binaries, each of one kind")

@@ -1,6 +1,22 @@
 # Fails unless the GL, GLU and GLUT functions BINARY imports are exactly
-# EXPECTED (a ;-list). A program can only call what it imports, so this
-# bounds what the call recorder has to catch.
+# those the calls of STEPS (a ;-list) in the table of expected calls TABLE
+# name. A program can only call what it imports, so this bounds what the
+# call recorder has to catch.
+cmake_minimum_required(VERSION 3.20)
+file(STRINGS ${TABLE} lines REGEX "^[a-z]+ +[A-Za-z_0-9]+\\(")
+set(wanted "")
+foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^([a-z]+) +([A-Za-z_0-9]+)\\(.*" "\\1;\\2" step_and_call "${line}")
+    list(GET step_and_call 0 step)
+    list(GET step_and_call 1 call)
+    if(step IN_LIST STEPS)
+        list(APPEND wanted ${call})
+    endif()
+endforeach()
+list(REMOVE_DUPLICATES wanted)
+if(NOT wanted)
+    message(FATAL_ERROR "${TABLE} has no calls of the steps ${STEPS}")
+endif()
 execute_process(COMMAND nm -D --undefined-only ${BINARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
 if(failed)
     message(FATAL_ERROR "nm could not read ${BINARY}")
@@ -8,7 +24,6 @@ endif()
 string(REGEX MATCHALL "[ \n]U (gl[A-Za-z0-9_]*|__glut[A-Za-z0-9_]*)" imports "${symbols}")
 list(TRANSFORM imports REPLACE "^[ \n]U " "")
 list(SORT imports)
-set(wanted ${EXPECTED})
 list(SORT wanted)
 if(NOT imports STREQUAL wanted)
     message(FATAL_ERROR "${BINARY} imports\n  ${imports}\nbut should import exactly\n  ${wanted}")

@@ -78,7 +78,7 @@ function(halvorinde_architecture_tests arch deb root)
         HALVORINDE_EMULATOR="${QEMU_${arch}}"
         HALVORINDE_EMULATOR_ROOT="${root}"
         HALVORINDE_ARTIFACT_DIR="${CMAKE_CURRENT_BINARY_DIR}/${arch}-artifacts")
-    gtest_discover_tests(${target} TEST_PREFIX ${prefix}. TEST_FILTER "-${left_out}" PROPERTIES TIMEOUT 180
+    gtest_discover_tests(${target} NO_PRETTY_VALUES TEST_PREFIX ${prefix}. TEST_FILTER "-${left_out}" PROPERTIES TIMEOUT 180
                          LABELS architecture)
 
     add_test(NAME ${prefix}.RootHoldsThePackage

@@ -21,7 +21,7 @@ if(HALVORINDE_WINDOWS_DIR)
     )
     # Its tests start evilwm, one of the environments.
     target_link_libraries(halvorinde_windows_tests PRIVATE halvorinde_environments)
-    gtest_discover_tests(halvorinde_windows_tests TEST_PREFIX Windows.
+    gtest_discover_tests(halvorinde_windows_tests NO_PRETTY_VALUES TEST_PREFIX Windows.
                          PROPERTIES TIMEOUT 180 RESOURCE_LOCK wine-prefix LABELS windows)
     add_test(NAME Windows.ImportTables
              COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${MINGW_OBJDUMP} -DVIEWER=${windows_viewer} -DPROBE=${windows_probe}

@@ -14,7 +14,7 @@ add_executable(halvorinde_x11wire_tests x11_names_test.cpp x11_table_test.cpp)
 target_link_libraries(halvorinde_x11wire_tests PRIVATE halvorinde_x11wire GTest::gtest_main halvorinde_options)
 target_compile_definitions(halvorinde_x11wire_tests PRIVATE HALVORINDE_X11_XML_MESSAGES="${x11_xml_messages}")
 add_dependencies(halvorinde_x11wire_tests halvorinde_x11_xml_messages)
-gtest_discover_tests(halvorinde_x11wire_tests PROPERTIES LABELS unit TIMEOUT 60
+gtest_discover_tests(halvorinde_x11wire_tests NO_PRETTY_VALUES PROPERTIES LABELS unit TIMEOUT 60
                      ENVIRONMENT "${HALVORINDE_TEST_ENVIRONMENT}")
 
 # The generator on other legal spellings of xcb-proto's core file, and on
