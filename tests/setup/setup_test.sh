@@ -450,10 +450,12 @@ epoch_case source-release-in-another-clone "$epochs/clone/build/unpacked" "" 150
 epoch_case copy-takes-the-changelog "$epochs/copy" "" 1258236800
 
 # A machine that lacks one package, with apt stubbed: which options the
-# install gets, with and without a terminal (from script(1)) and in CI.
+# install gets, with and without a terminal (from script(1)) and in CI. A
+# user who is not root reaches the stub through a sudo that runs it as is.
 stubs="$work/stubs"
 mkdir -p "$stubs"
 printf '#!/bin/sh\nexit 1\n' >"$stubs/dpkg-query"
+printf '#!/bin/sh\nexec "$@"\n' >"$stubs/sudo"
 printf '#!/bin/sh\necho "  Candidate: 1.0"\n' >"$stubs/apt-cache"
 # shellcheck disable=SC2016 # expanded by the stub when it runs
 printf '#!/bin/sh\necho "DEBIAN_FRONTEND=$DEBIAN_FRONTEND $*" >>"%s/apt-get.log"\n' "$work" >"$stubs/apt-get"
