@@ -55,6 +55,7 @@ mirror_case() {
             esac
         done < <(APT_CONFIG="$dir/apt.conf" apt-get update --print-uris 2>/dev/null)
     done
+    # shellcheck disable=SC2310 # debian_mirror returns each of its failures
     out="$(APT_CONFIG="$dir/apt.conf" debian_mirror "$dir/os-release" 2>&1)" || status=$?
     if [[ $expected == error:* ]]; then
         [[ $status -ne 0 && $out == *"${expected#error: }"* ]] ||
@@ -365,6 +366,7 @@ EOF
 index_case() {
     local name="$1" suite="$2" expected="$3" out status=0
     cat >"$work/$name.Release"
+    # shellcheck disable=SC2310 # release_source_line returns each of its failures
     out="$(release_source_line http://mirror.example/debian "$suite" "$work/$name.Release" 2>"$work/$name.err")" ||
         status=$?
     if [[ $expected == error ]]; then
@@ -441,6 +443,7 @@ source_tree "$epochs/copy" '$Format:%ct$'
 # epoch_case NAME TREE SOURCE_DATE_EPOCH EXPECTED
 epoch_case() {
     local out status=0
+    # shellcheck disable=SC2310 # source_date_epoch returns each of its failures
     out="$(SOURCE_DATE_EPOCH="$3" source_date_epoch "$2" 2>&1)" || status=$?
     [[ $status -eq 0 && $out == "$4" ]] || fail "$1: expected $4, got status $status: $out"
 }
