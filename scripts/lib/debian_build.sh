@@ -166,7 +166,9 @@ keep_root() {
 # on the machine's architecture, in a fresh root of its release
 # (build/package/RELEASE/autopkgtest-root) with autopkgtest's null server
 # inside it: the last build's packages installed, and the tests' own
-# dependencies, as on a user's machine. autopkgtest's summary, a line per
+# dependencies, as on a user's machine; the tests that need no root run as
+# nobody, whose HOME is /nonexistent, as on Debian's own testbeds and
+# sbuild's. autopkgtest's summary, a line per
 # test with its result, goes to build/package/RELEASE/autopkgtest-summary.
 debian_autopkgtest() {
     local root="$1" chroot version arch
@@ -175,7 +177,7 @@ debian_autopkgtest() {
     arch="$(dpkg --print-architecture)"
     make_fresh_root "$root" "$chroot" apt autopkgtest || return 1
     rm -f "$root/build/package/$(release_name)/autopkgtest-summary" || return 1
-    in_debian_root "$root" "$chroot" autopkgtest -U --summary-file=/out/autopkgtest-summary \
+    in_debian_root "$root" "$chroot" autopkgtest -U --user=nobody --summary-file=/out/autopkgtest-summary \
         "/out/halvorinde_${version}_$arch.changes" -- null
 }
 
