@@ -74,11 +74,15 @@ TEST(PrivateHome, TheRuntimeFolderIsThisUsersAlone)
 
 TEST(PrivateHome, EndingItGivesBackTheEnvironmentAndRemovesTheFolders)
 {
-    const std::string home_before = std::getenv("HOME");
+    const char* outer = std::getenv("HOME");
+    ASSERT_NE(outer, nullptr);
+    const std::string home_before = outer;
     std::string inner_home;
     {
         const PrivateHome inner;
-        inner_home = std::getenv("HOME");
+        const char* home = std::getenv("HOME");
+        ASSERT_NE(home, nullptr);
+        inner_home = home;
         ASSERT_NE(inner_home, home_before);
         ASSERT_TRUE(std::filesystem::is_directory(inner_home));
     }
