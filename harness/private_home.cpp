@@ -13,7 +13,7 @@ PrivateHome::PrivateHome() : dir_("halvorinde-home-")
     const std::string& dir = dir_.path();
     std::vector<std::string> entries = private_user_dirs(dir);
     entries.push_back("HOME=" + dir + "/home");
-    // Open to this user alone, as the XDG base directory specification asks.
+    // Open to this user alone, as a runtime folder must be.
     entries.push_back("XDG_RUNTIME_DIR=" + make_private_dir(dir + "/runtime"));
     for (const std::string& entry : entries) {
         const std::string name = entry.substr(0, entry.find('='));
