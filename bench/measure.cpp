@@ -44,6 +44,7 @@
 #include "child_process.h"
 #include "expected_frame.h"
 #include "phases.h"
+#include "private_home.h"
 #include "temp_dir.h"
 #include "x_window.h"
 #include "xvfb.h"
@@ -627,6 +628,9 @@ int main(int argc, char** argv)
 {
     try {
         const Options options = parse(argc, argv);
+        // The programs measured find no cache or settings of the user's, the
+        // same on every run.
+        const PrivateHome home;
         if (options.environment.empty()) {
             bench(options, nullptr);
             return 0;

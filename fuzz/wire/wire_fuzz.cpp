@@ -12,6 +12,7 @@
 // or a run could not be made.
 
 #include "child_process.h"
+#include "private_home.h"
 #include "temp_dir.h"
 #include "wire_mutation.h"
 #include "wire_outcome.h"
@@ -294,6 +295,8 @@ int main(int argc, char** argv)
     const std::string usage = "usage: halvorinde-wire-fuzz campaign|smoke SECONDS SEED NAME=PATH...\n"
                               "       halvorinde-wire-fuzz replay NAME=PATH MESSAGE OCCURRENCE HOW AT WIDTH VALUE\n";
     try {
+        // The programs' runs find no cache or settings of the user's.
+        const PrivateHome home;
         if (args.size() >= 4 && (args[0] == "campaign" || args[0] == "smoke")) {
             std::vector<Program> programs;
             for (std::size_t i = 3; i < args.size(); ++i) {

@@ -94,10 +94,10 @@ test_root_recipe() {
 make_root_runnable() {
     local dir="$1" link target name
     for name in bin sbin lib lib32 lib64 libx32; do
-        [[ -e $dir/$name || ! -d $dir/usr/$name ]] || ln -s "usr/$name" "$dir/$name"
+        [[ -e $dir/$name || ! -d $dir/usr/$name ]] || ln -s "usr/$name" "$dir/$name" || return 1
     done
     while IFS= read -r -d '' link; do
-        target="$(readlink "$link")"
+        target="$(readlink "$link")" || return 1
         ln -sfn "$(realpath -m --relative-to="$(dirname "$link")" "$dir$target")" "$link" || return 1
     done < <(find "$dir" -path "$dir/dev" -prune -o -type l -lname '/*' -print0)
     # The loader reads /etc/ld.so.cache and /etc/ld.so.preload, which an

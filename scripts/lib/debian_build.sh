@@ -65,8 +65,8 @@ in_debian_root() {
     out="$root/build/package/$(release_name)"
     cache="$(apt_archives "$root")"
     version="$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)" || return 1
-    mkdir -p "$cache" "$chroot/src/halvorinde-$version" "$chroot/out" "$out"
-    "$root/scripts/lib/hooks/apt-cache/copy-debs.sh" "$cache" "$chroot/var/cache/apt/archives"
+    mkdir -p "$cache" "$chroot/src/halvorinde-$version" "$chroot/out" "$out" || return 1
+    "$root/scripts/lib/hooks/apt-cache/copy-debs.sh" "$cache" "$chroot/var/cache/apt/archives" || return 1
     unshare --mount --propagation private --pid --fork --kill-child \
         bash "$root/scripts/lib/enter/build-root.sh" "$chroot" "$root" "$out" "$version" \
         env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "${@:3}" ||
@@ -133,7 +133,7 @@ kept_roots() {
 kept_root() {
     local digest
     digest="$({ cat "$2"; echo "$3 $4 $5"; dpkg --print-architecture; mmdebstrap --version
-        declare -f make_fresh_root; cat "$1"/scripts/lib/hooks/apt-cache/*; } | sha256sum | cut -c1-16)"
+        declare -f make_fresh_root; cat "$1"/scripts/lib/hooks/apt-cache/*; } | sha256sum | cut -c1-16)" || return 1
     echo "$(kept_roots "$1")/$4${5:++${5//,/+}}-$digest"
 }
 
@@ -166,7 +166,9 @@ keep_root() {
 # on the machine's architecture, in a fresh root of its release
 # (build/package/RELEASE/autopkgtest-root) with autopkgtest's null server
 # inside it: the last build's packages installed, and the tests' own
-# dependencies, as on a user's machine. autopkgtest's summary, a line per
+# dependencies, as on a user's machine; the tests that need no root run as
+# nobody, whose HOME is /nonexistent, as on Debian's own testbeds and
+# sbuild's. autopkgtest's summary, a line per
 # test with its result, goes to build/package/RELEASE/autopkgtest-summary.
 debian_autopkgtest() {
     local root="$1" chroot version arch
@@ -174,8 +176,8 @@ debian_autopkgtest() {
     version="$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)" || return 1
     arch="$(dpkg --print-architecture)"
     make_fresh_root "$root" "$chroot" apt autopkgtest || return 1
-    rm -f "$root/build/package/$(release_name)/autopkgtest-summary"
-    in_debian_root "$root" "$chroot" autopkgtest -U --summary-file=/out/autopkgtest-summary \
+    rm -f "$root/build/package/$(release_name)/autopkgtest-summary" || return 1
+    in_debian_root "$root" "$chroot" autopkgtest -U --user=nobody --summary-file=/out/autopkgtest-summary \
         "/out/halvorinde_${version}_$arch.changes" -- null
 }
 
@@ -210,16 +212,16 @@ build_debian_package() {
     upstream="${version%-*}"
     inputs="$(debian_package_inputs "$@" 2>/dev/null)" || inputs=""
     make_debian_root "$root" "$arch" || return 1
-    mkdir -p "$out"
+    mkdir -p "$out" || return 1
     # This architecture's last packages go; the source package is made anew.
-    rm -f "$out"/halvorinde*_"${version}_$arch".*
+    rm -f "$out"/halvorinde*_"${version}_$arch".* || return 1
     # The release tarball, under the name the source package gives it; each
     # build writes the same bytes, so builds at once may share it. debian/
     # as git tracks it beside it, for this build alone.
     tarball="$("$root/scripts/source-release" "$(mktemp -d)")" || return 1
-    mv -f "$tarball" "$out/halvorinde_$upstream.orig.tar.gz.$arch"
-    mv -f "$out/halvorinde_$upstream.orig.tar.gz.$arch" "$out/halvorinde_$upstream.orig.tar.gz"
-    rmdir "$(dirname "$tarball")"
+    mv -f "$tarball" "$out/halvorinde_$upstream.orig.tar.gz.$arch" || return 1
+    mv -f "$out/halvorinde_$upstream.orig.tar.gz.$arch" "$out/halvorinde_$upstream.orig.tar.gz" || return 1
+    rmdir "$(dirname "$tarball")" || return 1
     debian_part="$out/.debian-$arch.tar"
     git_in "$root" -c tar.umask=0022 archive --format=tar "$(tracked_commit "$root" 2>/dev/null)" -- debian \
         >"$debian_part" || return 1
@@ -238,7 +240,7 @@ build_debian_package() {
     fi
     cat "$log" >&2
     local deb="$out/halvorinde_${version}_$arch.deb"
-    [[ -z $inputs ]] || record_debian_package "$deb" "$inputs"
+    [[ -z $inputs ]] || record_debian_package "$deb" "$inputs" || return 1
     echo "$deb"
 }
 

@@ -196,10 +196,13 @@ debian_source() {
 # any other suite is refused: a stable release is tested as it is now, not
 # as an old snapshot of it.
 release_source_line() {
-    local mirror="$1" suite="$2" index="$3" now="${4:-$(date +%s)}" archive valid_until
-    archive="$(awk '/^Suite:/ { print $2; exit }' "$index")"
-    valid_until="$(awk '/^Valid-Until:/ { sub(/^Valid-Until: */, ""); print; exit }' "$index")"
-    if [[ -z $valid_until ]] || (($(date -d "$valid_until" +%s) > now)); then
+    local mirror="$1" suite="$2" index="$3" now="${4:-$(date +%s)}" archive valid_until valid_until_seconds
+    archive="$(awk '/^Suite:/ { print $2; exit }' "$index")" || return 1
+    valid_until="$(awk '/^Valid-Until:/ { sub(/^Valid-Until: */, ""); print; exit }' "$index")" || return 1
+    if [[ -n $valid_until ]]; then
+        valid_until_seconds="$(date -d "$valid_until" +%s)" || return 1
+    fi
+    if [[ -z $valid_until ]] || ((valid_until_seconds > now)); then
         echo "deb $mirror $suite main"
         return 0
     fi

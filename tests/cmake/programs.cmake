@@ -26,6 +26,7 @@ add_executable(halvorinde_tests
     known_faults_test.cpp
     no_display_test.cpp
     no_gl_test.cpp
+    private_home_test.cpp
     storm_test.cpp
     x_event_wait_test.cpp
 )
@@ -33,7 +34,7 @@ add_executable(halvorinde_tests
 halvorinde_test_cases()
 target_link_libraries(halvorinde_tests PRIVATE halvorinde_viewer_fixture halvorinde_program_test_cases
                       halvorinde_window_test_cases halvorinde_environments halvorinde_x11wire halvorinde_window
-                      OpenGL::GL OpenGL::GLX GTest::gtest_main halvorinde_options)
+                      OpenGL::GL OpenGL::GLX halvorinde_test_main halvorinde_options)
 target_compile_definitions(halvorinde_tests PRIVATE
     HALVORINDE_CALL_RECORDER_PATH="$<TARGET_FILE:halvorinde_call_recorder>"
     HALVORINDE_PRINTS_A_LINE_PRELOAD_PATH="$<TARGET_FILE:halvorinde_prints_a_line_preload>"
@@ -60,14 +61,14 @@ gtest_discover_tests(halvorinde_tests NO_PRETTY_VALUES
 
 # The display-name parser's table, with no X server.
 add_executable(halvorinde_display_name_tests display_name_test.cpp)
-target_link_libraries(halvorinde_display_name_tests PRIVATE halvorinde_window halvorinde_harness GTest::gtest_main
+target_link_libraries(halvorinde_display_name_tests PRIVATE halvorinde_window halvorinde_harness halvorinde_test_main
                       halvorinde_options)
 gtest_discover_tests(halvorinde_display_name_tests NO_PRETTY_VALUES PROPERTIES LABELS unit TIMEOUT 120)
 
 # The programs in each display environment, started by the test.
 add_executable(halvorinde_environment_tests environments_test.cpp)
 target_link_libraries(halvorinde_environment_tests PRIVATE halvorinde_viewer_fixture halvorinde_gl_info
-                      halvorinde_environments OpenGL::GL OpenGL::GLX GTest::gtest_main halvorinde_options)
+                      halvorinde_environments OpenGL::GL OpenGL::GLX halvorinde_test_main halvorinde_options)
 add_dependencies(halvorinde_environment_tests Halvorinde HalvorindeProbe)
 gtest_discover_tests(halvorinde_environment_tests NO_PRETTY_VALUES
                      PROPERTIES LABELS environment TIMEOUT 120 ENVIRONMENT "${HALVORINDE_TEST_ENVIRONMENT}")
@@ -91,12 +92,12 @@ set_tests_properties(Probe.LinksGlutButNoGl Viewer.ImportsOnlyItsCalls Probe.Imp
 
 # The handlers linked into a test that owns a GL context.
 add_executable(halvorinde_handler_tests handlers_test.cpp)
-target_link_libraries(halvorinde_handler_tests PRIVATE halvorinde_handlers halvorinde_harness GTest::gtest_main
+target_link_libraries(halvorinde_handler_tests PRIVATE halvorinde_handlers halvorinde_harness halvorinde_test_main
                       halvorinde_options)
 gtest_discover_tests(halvorinde_handler_tests NO_PRETTY_VALUES PROPERTIES LABELS xserver TIMEOUT 60
                      ENVIRONMENT "${HALVORINDE_TEST_ENVIRONMENT}")
 
 # The wire campaign's sorting of runs into classes and known faults.
 add_executable(halvorinde_wire_outcome_tests wire_outcome_test.cpp)
-target_link_libraries(halvorinde_wire_outcome_tests PRIVATE halvorinde_wire_outcome GTest::gtest_main halvorinde_options)
+target_link_libraries(halvorinde_wire_outcome_tests PRIVATE halvorinde_wire_outcome halvorinde_test_main halvorinde_options)
 gtest_discover_tests(halvorinde_wire_outcome_tests NO_PRETTY_VALUES PROPERTIES LABELS unit TIMEOUT 60)

@@ -11,7 +11,7 @@ add_custom_command(OUTPUT ${x11_xml_messages}
 add_custom_target(halvorinde_x11_xml_messages DEPENDS ${x11_xml_messages})
 
 add_executable(halvorinde_x11wire_tests x11_names_test.cpp x11_table_test.cpp)
-target_link_libraries(halvorinde_x11wire_tests PRIVATE halvorinde_x11wire GTest::gtest_main halvorinde_options)
+target_link_libraries(halvorinde_x11wire_tests PRIVATE halvorinde_x11wire halvorinde_test_main halvorinde_options)
 target_compile_definitions(halvorinde_x11wire_tests PRIVATE HALVORINDE_X11_XML_MESSAGES="${x11_xml_messages}")
 add_dependencies(halvorinde_x11wire_tests halvorinde_x11_xml_messages)
 gtest_discover_tests(halvorinde_x11wire_tests NO_PRETTY_VALUES PROPERTIES LABELS unit TIMEOUT 60

@@ -3,8 +3,8 @@
 # a clang-tidy that only counts its runs: a clean result is taken again, from
 # a clone at another path too; a change to anything clang-tidy reads (a
 # header, a comment, the configuration) runs it again; a finding is never
-# kept. The preprocessing is the real clang's, of the real clang-tidy's
-# version.
+# kept; a cache that cannot be written keeps nothing and fails nothing. The
+# preprocessing is the real clang's, of the real clang-tidy's version.
 # Usage: clang_tidy_cache_test.sh CLANG_TIDY PYTHON
 set -euo pipefail
 real_tidy="$1" python="$2"
@@ -69,8 +69,14 @@ printf 'Checks: "-*,bugprone-*"\n' >"$work/first/.clang-tidy"
 check_case "the configuration changed" "$work/first" 4
 check_case "all as the last check" "$work/first" 4
 
+# A cache folder that cannot be made (a file is in its way, as /nonexistent
+# is for a user who is not root): the check still passes, and keeps nothing.
+: >"$work/not-a-folder"
+HALVORINDE_LINT_CACHE="$work/not-a-folder/cache" check_case "a cache that cannot be written" "$work/first" 5
+HALVORINDE_LINT_CACHE="$work/not-a-folder/cache" check_case "that cache again" "$work/first" 6
+
 echo '// FINDING' >>"$work/first/src/a.h"
-check_case "a finding" "$work/first" 5
-check_case "the same finding again" "$work/first" 6
+check_case "a finding" "$work/first" 7
+check_case "the same finding again" "$work/first" 8
 [[ $last_output == *"warning: a finding"* ]] || fail "a finding checked again is not shown: $last_output"
 end_of_cases

@@ -130,12 +130,17 @@ def main():
     status, output = run_tidy(tidy, build, source)
     sys.stdout.write(output)
     if result and status == 0 and not re.search(r"warning:|error:", output):
-        os.makedirs(cache, exist_ok=True)
-        partial = f"{result}.{os.getpid()}"
-        with open(partial, "w", encoding="utf-8"):
-            pass
-        os.replace(partial, result)
-        tidy_cache(cache)
+        # A cache that cannot be written (HOME=/nonexistent) keeps nothing;
+        # the check's answer is the same.
+        try:
+            os.makedirs(cache, exist_ok=True)
+            partial = f"{result}.{os.getpid()}"
+            with open(partial, "w", encoding="utf-8"):
+                pass
+            os.replace(partial, result)
+            tidy_cache(cache)
+        except OSError as error:
+            print(f"clean result not kept: {error}")
     return status
 
 

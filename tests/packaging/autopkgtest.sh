@@ -21,6 +21,7 @@ unnamed="$(unnamed_test_files "$tests_dir")"
 [[ -z $unnamed ]] || { echo "FAIL: $tests_dir/control names no test for: $unnamed"; exit 1; }
 
 status=0
+# shellcheck disable=SC2310 # debian_autopkgtest returns each of its failures
 debian_autopkgtest "$1" || status=$?
 summary="$1/build/package/$(release_name)/autopkgtest-summary"
 echo "autopkgtest's summary:"

@@ -40,6 +40,7 @@ EOF_RELEASE
 unservable_case() {
     cat >"$work/log"
     local out status=0
+    # shellcheck disable=SC2310 # unservable_report returns each of its failures
     out="$(unservable_report "$work/log" trixie armel 2>&1)" || status=$?
     if [[ -z $2 ]]; then
         [[ $status -ne 0 && -z $out ]] || fail "$1: expected no line and a failure, got status $status: $out"
@@ -74,8 +75,11 @@ echo "Suite: stable" >"$work/index"
 
 # Kept roots: one per variant and packages, each of the index it was made from.
 tree="$work/kept-tree"
+mkdir -p "$tree/scripts/lib/hooks/apt-cache"
+echo hook >"$tree/scripts/lib/hooks/apt-cache/copy-debs.sh"
 export HALVORINDE_KEPT_ROOTS="$work/kept"
 buildd="$(kept_root "$tree" "$work/index" "deb m bookworm main" buildd "")"
+# shellcheck disable=SC2310 # kept_root returns each of its failures
 [[ "$(kept_root "$tree" "$work/index" "deb m bookworm main" buildd "")" == "$buildd" ]] ||
     fail "kept_root: the same inputs give another root"
 with_packages="$(kept_root "$tree" "$work/index" "deb m bookworm main" buildd reprotest,faketime)"
@@ -83,11 +87,13 @@ with_packages="$(kept_root "$tree" "$work/index" "deb m bookworm main" buildd re
 echo "Suite: stable (updated)" >"$work/newer-index"
 newer="$(kept_root "$tree" "$work/newer-index" "deb m bookworm main" buildd "")"
 [[ $newer != "$buildd" && ${newer##*/} == buildd-* ]] || fail "kept_root: a new index gives the same root: $newer"
+# shellcheck disable=SC2310 # copy_kept_root returns each of its failures
 copy_kept_root "$buildd" "$work/copy" 2>/dev/null && fail "copy_kept_root: copied a root that was never kept"
 [[ ! -e $work/copy ]] || fail "copy_kept_root: left a copy of a root that was never kept"
 mkdir -p "$work/made/etc" && echo made >"$work/made/etc/marker"
 keep_root "$work/made" "$buildd"
 keep_root "$work/made" "$with_packages"
+# shellcheck disable=SC2310 # copy_kept_root returns each of its failures
 copy_kept_root "$buildd" "$work/copy" 2>/dev/null || fail "copy_kept_root: no copy of a kept root"
 [[ "$(cat "$work/copy/etc/marker" 2>/dev/null)" == made ]] || fail "copy_kept_root: the copy lacks the root's files"
 keep_root "$work/made" "$newer"
@@ -107,6 +113,7 @@ record_debian_package "$deb" "$(debian_package_inputs "$src" amd64)"
 # kept_case NAME EXPECTED ARG...: kept_debian_package ARG... prints DEB (kept) or fails (built).
 kept_case() {
     local out status=0
+    # shellcheck disable=SC2310 # kept_debian_package returns each of its failures
     out="$(kept_debian_package "${@:3}" 2>/dev/null)" || status=$?
     if [[ $2 == kept ]]; then
         [[ $status -eq 0 && $out == "$deb" ]] || fail "$1: expected $deb, got status $status: $out"

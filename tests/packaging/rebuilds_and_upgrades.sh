@@ -29,6 +29,7 @@ mkdir -p "$work/repo"
 echo "== A binNMU and a backport of halvorinde $version"
 make_fresh_root "$root" "$work/build-root" buildd
 status=0
+# shellcheck disable=SC2310 # in_debian_root returns each of its failures
 in_debian_root "$root" "$work/build-root" bash "/src/halvorinde-$version/tests/packaging/root/rebuild.sh" \
     "/out/halvorinde_$version.dsc" "$release" >"$work/rebuild.log" 2>&1 || status=$?
 rm -rf --one-file-system "$work/build-root"

@@ -19,6 +19,7 @@ chroot="$root/build/package/$(release_name)/reprotest-root"
 # faketime for the time variation, locales-all for the locales.
 make_fresh_root "$root" "$chroot" buildd reprotest,faketime,locales-all
 status=0
+# shellcheck disable=SC2310 # in_debian_root returns each of its failures
 in_debian_root "$root" "$chroot" bash "/src/halvorinde-$version/tests/packaging/root/reprotest.sh" \
     "/out/halvorinde_$version.dsc" || status=$?
 rm -rf --one-file-system "$chroot"

@@ -105,12 +105,14 @@ options="$(arch_test_options <<<"$ready")"
 [[ $options == "-DHALVORINDE_ARCH_PACKAGES=good=$work/made/good.deb"$'\n'"-DHALVORINDE_ARCH_ROOTS=good=/roots/good" ]] ||
     fail "arch_test_options printed: $options"
 status=0
+# shellcheck disable=SC2310 # report_architectures returns each of its failures
 report="$(report_architectures <<<"$ready" 2>&1)" || status=$?
 [[ $status -eq 1 && $report == "Not served: Not built: unserved for trixie: the mirror answers 404 for x.deb
 Failed: quiet77: scripts/package --arch quiet77 exited 77 without saying in one line what the mirror lacks
 Failed: broken: scripts/package --arch broken exited 3 (see build/architectures/broken.log)
 Failed: twice: scripts/package --arch twice exited 0 (see build/architectures/twice.log)
 Failed: riscv64: its test root could not be made" ]] || fail "report_architectures said (status $status):"$'\n'"$report"
+# shellcheck disable=SC2310 # report_architectures returns each of its failures
 report_architectures <<<"unserved${tab}x${tab}Not built: x" 2>/dev/null || fail "an architecture the mirror lacks failed the report"
 
 end_of_cases

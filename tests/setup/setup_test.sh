@@ -55,6 +55,7 @@ mirror_case() {
             esac
         done < <(APT_CONFIG="$dir/apt.conf" apt-get update --print-uris 2>/dev/null)
     done
+    # shellcheck disable=SC2310 # debian_mirror returns each of its failures
     out="$(APT_CONFIG="$dir/apt.conf" debian_mirror "$dir/os-release" 2>&1)" || status=$?
     if [[ $expected == error:* ]]; then
         [[ $status -ne 0 && $out == *"${expected#error: }"* ]] ||
@@ -365,6 +366,7 @@ EOF
 index_case() {
     local name="$1" suite="$2" expected="$3" out status=0
     cat >"$work/$name.Release"
+    # shellcheck disable=SC2310 # release_source_line returns each of its failures
     out="$(release_source_line http://mirror.example/debian "$suite" "$work/$name.Release" 2>"$work/$name.err")" ||
         status=$?
     if [[ $expected == error ]]; then
@@ -441,6 +443,7 @@ source_tree "$epochs/copy" '$Format:%ct$'
 # epoch_case NAME TREE SOURCE_DATE_EPOCH EXPECTED
 epoch_case() {
     local out status=0
+    # shellcheck disable=SC2310 # source_date_epoch returns each of its failures
     out="$(SOURCE_DATE_EPOCH="$3" source_date_epoch "$2" 2>&1)" || status=$?
     [[ $status -eq 0 && $out == "$4" ]] || fail "$1: expected $4, got status $status: $out"
 }
@@ -450,10 +453,12 @@ epoch_case source-release-in-another-clone "$epochs/clone/build/unpacked" "" 150
 epoch_case copy-takes-the-changelog "$epochs/copy" "" 1258236800
 
 # A machine that lacks one package, with apt stubbed: which options the
-# install gets, with and without a terminal (from script(1)) and in CI.
+# install gets, with and without a terminal (from script(1)) and in CI. A
+# user who is not root reaches the stub through a sudo that runs it as is.
 stubs="$work/stubs"
 mkdir -p "$stubs"
 printf '#!/bin/sh\nexit 1\n' >"$stubs/dpkg-query"
+printf '#!/bin/sh\nexec "$@"\n' >"$stubs/sudo"
 printf '#!/bin/sh\necho "  Candidate: 1.0"\n' >"$stubs/apt-cache"
 # shellcheck disable=SC2016 # expanded by the stub when it runs
 printf '#!/bin/sh\necho "DEBIAN_FRONTEND=$DEBIAN_FRONTEND $*" >>"%s/apt-get.log"\n' "$work" >"$stubs/apt-get"

@@ -10,6 +10,7 @@ set -euo pipefail
 version="$1" arch="$2" jobs="$3" options="$4"
 apt-get update -q
 build_dep() { apt-get build-dep -q -y --no-install-recommends -a "$arch" "/src/halvorinde-$version"; }
+# shellcheck disable=SC2310 # build_dep returns each of its failures
 build_dep || { apt-get update -q && build_dep; }
 apt-get install -q -y --no-install-recommends "crossbuild-essential-$arch" \
     "libx11-dev:$arch" "libpng-dev:$arch" "libxtst-dev:$arch" xcb-proto python3-xcbgen

@@ -40,6 +40,7 @@ apt-get update -q
 build_dep() {
     apt-get build-dep -q -y --no-install-recommends -a "$arch" ${profiles:+-P "$profiles"} "./halvorinde-$upstream"
 }
+# shellcheck disable=SC2310 # build_dep returns each of its failures
 build_dep || { apt-get update -q && build_dep; }
 apt-get install -q -y --no-install-recommends "$build_essential"
 
