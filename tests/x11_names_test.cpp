@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,18 @@ std::ostream& operator<<(std::ostream& out, const RequestCase& c)
 {
     return out << c.extension << "." << c.opcode << " " << c.name;
 }
+
+// A case's test name: what it prints, in the letters, digits and underscores
+// that test names may hold.
+struct PrintedName {
+    template <typename Case> std::string operator()(const testing::TestParamInfo<Case>& info) const
+    {
+        std::string name = testing::PrintToString(info.param);
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0; }, '_');
+        return name;
+    }
+};
 
 class KnownRequest : public testing::TestWithParam<RequestCase> {};
 
@@ -55,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RequestCase{"", 43, "GetInputFocus", 4, 32}, RequestCase{"", 44, "QueryKeymap", 4, 40},
                     RequestCase{"", 62, "CopyArea", 28, -1}, RequestCase{"", 98, "QueryExtension", 0, 32},
                     RequestCase{"", 101, "GetKeyboardMapping", 8, 0}, RequestCase{"", 103, "GetKeyboardControl", 4, 52},
-                    RequestCase{"", 107, "SetScreenSaver", 12, -1}));
+                    RequestCase{"", 107, "SetScreenSaver", 12, -1}),
+    PrintedName{});
 
 INSTANTIATE_TEST_SUITE_P(
     Extensions, KnownRequest,
@@ -73,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RequestCase{"XFIXES", 0, "QueryVersion", 12, 32}, RequestCase{"Present", 0, "QueryVersion", 12, 32},
                     RequestCase{"DRI2", 0, "QueryVersion", 12, 32}, RequestCase{"DRI3", 0, "QueryVersion", 12, 32},
                     RequestCase{"SYNC", 0, "Initialize", 8, 32}, RequestCase{"RANDR", 0, "QueryVersion", 12, 32},
-                    RequestCase{"XFree86-VidModeExtension", 0, "QueryVersion", 4, 32}));
+                    RequestCase{"XFree86-VidModeExtension", 0, "QueryVersion", 4, 32}),
+    PrintedName{});
 
 // The core has requests 1 to 119 and NoOperation, 127; the framing names
 // the others by number.
@@ -123,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FieldCase{"", 98, 11, 1, "first_error"}, FieldCase{"", 20, 16, 4, "value_len"},
                     FieldCase{"GLX", 21, 8, 4, "num_FB_configs"}, FieldCase{"GLX", 21, 12, 4, "num_properties"},
                     FieldCase{"GLX", 19, 12, 4, "str_len"}, FieldCase{"XInputExtension", 1, 12, 1, "present"},
-                    FieldCase{"BIG-REQUESTS", 0, 8, 4, "maximum_request_length"}));
+                    FieldCase{"BIG-REQUESTS", 0, 8, 4, "maximum_request_length"}),
+    PrintedName{});
 
 struct CodeCase {
     std::string name;
@@ -169,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CodeCase{extension_error_name("XFIXES", 0), "XFIXES.BadRegion"},
                     CodeCase{extension_error_name("RANDR", 1), "RANDR.BadCrtc"},
                     CodeCase{extension_error_name("MIT-SHM", 0), "MIT-SHM.BadSeg"},
-                    CodeCase{extension_error_name("GLX", 99), "GLX.99"}));
+                    CodeCase{extension_error_name("GLX", 99), "GLX.99"}),
+    PrintedName{});
 
 // A connection's bytes, little-endian, as the framing sees them.
 class Connection {
