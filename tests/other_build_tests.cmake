@@ -15,12 +15,22 @@ function(halvorinde_test_cases)
     endforeach()
 endfunction()
 
+# Every test binary's main (halvorinde_test_main): its tests under a keeper
+# that ends whatever they started, however they end (harness/test_keeper.h).
+function(halvorinde_test_main)
+    if(NOT TARGET halvorinde_test_main)
+        add_library(halvorinde_test_main STATIC ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/test_main.cpp)
+        target_link_libraries(halvorinde_test_main PUBLIC GTest::gtest PRIVATE halvorinde_harness halvorinde_options)
+    endif()
+endfunction()
+
 # TARGET: those tests for another build of the programs: WINDOW_TEST is the
 # window test for it (window_test.cpp, or a source of its own), the rest the
 # definitions that name the programs and how to start them.
 function(halvorinde_other_build_tests target window_test)
     set(dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
     halvorinde_test_cases()
+    halvorinde_test_main()
     set(window_cases halvorinde_window_test_cases)
     set(window_source "")
     if(NOT window_test STREQUAL "window_test.cpp")
@@ -30,6 +40,6 @@ function(halvorinde_other_build_tests target window_test)
     add_executable(${target} ${dir}/viewer_fixture.cpp ${window_source})
     target_include_directories(${target} PRIVATE ${dir})
     target_link_libraries(${target} PRIVATE halvorinde_program_test_cases ${window_cases} halvorinde_harness OpenGL::GL
-                          OpenGL::GLX GTest::gtest_main halvorinde_options)
+                          OpenGL::GLX halvorinde_test_main halvorinde_options)
     target_compile_definitions(${target} PRIVATE ${ARGN})
 endfunction()

@@ -70,7 +70,7 @@ function(halvorinde_architecture_tests arch deb root)
     halvorinde_test_cases()
     add_executable(${target} viewer_fixture.cpp)
     target_link_libraries(${target} PRIVATE halvorinde_architecture_test_cases halvorinde_program_test_cases
-                          halvorinde_window_test_cases halvorinde_harness OpenGL::GL OpenGL::GLX GTest::gtest_main
+                          halvorinde_window_test_cases halvorinde_harness OpenGL::GL OpenGL::GLX halvorinde_test_main
                           halvorinde_options)
     target_compile_definitions(${target} PRIVATE
         HALVORINDE_VIEWER_PATH="${root}/usr/bin/Halvorinde"

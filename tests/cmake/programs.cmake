@@ -23,7 +23,7 @@ add_executable(halvorinde_tests
 halvorinde_test_cases()
 target_link_libraries(halvorinde_tests PRIVATE halvorinde_program_test_cases halvorinde_window_test_cases
                       halvorinde_environments halvorinde_x11wire halvorinde_window OpenGL::GL
-                      OpenGL::GLX GTest::gtest_main halvorinde_options)
+                      OpenGL::GLX halvorinde_test_main halvorinde_options)
 target_compile_definitions(halvorinde_tests PRIVATE
     HALVORINDE_VIEWER_PATH="$<TARGET_FILE:Halvorinde>"
     HALVORINDE_PROBE_PATH="$<TARGET_FILE:HalvorindeProbe>"
@@ -74,12 +74,12 @@ set_tests_properties(Probe.LinksGlutButNoGl Viewer.ImportsOnlyItsCalls Probe.Imp
 
 # The handlers linked into a test that owns a GL context.
 add_executable(halvorinde_handler_tests handlers_test.cpp)
-target_link_libraries(halvorinde_handler_tests PRIVATE halvorinde_handlers halvorinde_harness GTest::gtest_main
+target_link_libraries(halvorinde_handler_tests PRIVATE halvorinde_handlers halvorinde_harness halvorinde_test_main
                       halvorinde_options)
 gtest_discover_tests(halvorinde_handler_tests PROPERTIES LABELS xserver TIMEOUT 60
                      ENVIRONMENT "${HALVORINDE_TEST_ENVIRONMENT}")
 
 # The wire campaign's sorting of runs into classes and known faults.
 add_executable(halvorinde_wire_outcome_tests wire_outcome_test.cpp)
-target_link_libraries(halvorinde_wire_outcome_tests PRIVATE halvorinde_wire_outcome GTest::gtest_main halvorinde_options)
+target_link_libraries(halvorinde_wire_outcome_tests PRIVATE halvorinde_wire_outcome halvorinde_test_main halvorinde_options)
 gtest_discover_tests(halvorinde_wire_outcome_tests PROPERTIES LABELS unit TIMEOUT 60)

@@ -1,0 +1,35 @@
+// Every test binary's main: the tests run under a keeper that ends all they
+// started however they end, and a test run that leaves anything running
+// when it has ended fails.
+#include <gtest/gtest.h>
+
+#include "process_tree.h"
+#include "test_keeper.h"
+
+#include <unistd.h>
+
+namespace {
+
+// What each owner ended it has reaped, or waited for, before it returned:
+// so nothing may still run here, not even for a moment.
+class NothingLeftRunning : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        std::string left;
+        for (const std::string& process : still_running_below(getpid(), std::chrono::milliseconds(0))) {
+            left += "\n  " + process;
+        }
+        EXPECT_EQ(left, "") << "still running when the tests had ended";
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    run_under_a_keeper();
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new NothingLeftRunning);
+    return RUN_ALL_TESTS();
+}
