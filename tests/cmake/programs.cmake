@@ -8,6 +8,7 @@ add_executable(halvorinde_tests
     call_record_test.cpp
     display_loss_test.cpp
     display_name_test.cpp
+    environment_end_test.cpp
     environments_test.cpp
     exit_output_test.cpp
     frozen_display_test.cpp
