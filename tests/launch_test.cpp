@@ -6,6 +6,7 @@
 
 #include "child_process.h"
 #include "file_descriptor.h"
+#include "kill_when_started.h"
 #include "output_pipe.h"
 #include "process_tree.h"
 
@@ -15,6 +16,8 @@
 #include <filesystem>
 #include <pthread.h>
 #include <set>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +41,19 @@ std::string status_field(pid_t pid, const std::string& name)
     }
     const auto start = status.find_first_not_of(" \t", at + name.size() + 2);
     return status.substr(start, status.find('\n', start) - start);
+}
+
+// Whether `pid` is in the system call sleep sleeps in.
+bool sleeping(pid_t pid)
+{
+    const std::string call = read_file("/proc/" + std::to_string(pid) + "/syscall");
+    const long number = call.empty() || call[0] < '0' || call[0] > '9' ? -1 : std::stol(call);
+#ifdef SYS_nanosleep
+    if (number == SYS_nanosleep) {
+        return true;
+    }
+#endif
+    return number == SYS_clock_nanosleep;
 }
 
 // Blocks SIGUSR1 in this thread and ignores SIGUSR2 while it lives, as a
@@ -89,6 +105,13 @@ TEST(Launch, TheChildHasOnlyTheDescriptorsItIsGivenAndNoSignalsBlockedOrIgnored)
     exec_write.reset();
     char byte = 0;
     ASSERT_EQ(read(exec_read.get(), &byte, 1), 0) << "no exec";
+    // The loader and its start open files of their own for a moment: what
+    // it holds counts once it sleeps.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!sleeping(child.pid()) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(sleeping(child.pid())) << "sleep did not go to sleep";
 
     EXPECT_EQ(open_descriptors(child.pid()), (std::set<int>{0, 1, 2, given.get()}));
     EXPECT_EQ(status_field(child.pid(), "SigBlk"), "0000000000000000");
@@ -163,5 +186,22 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"ProgramThatExitsLeavingAChildInItsGroup", "sleep 300 >/dev/null & echo $!",
                               milliseconds(0), Ending::exits}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+// A test binary ended while what its test started runs out of its
+// launcher's sight (moved out of its group, and orphaned as its shell is
+// ended): its keeper (harness/test_keeper.h) leaves nothing of it, however
+// the binary is ended. The binary is this one, running the case above.
+class KilledTestBinary : public ::testing::TestWithParam<Killing> {};
+
+TEST_P(KilledTestBinary, LeavesNothingItsTestStarted)
+{
+    kill_when_started(
+        {std::filesystem::read_symlink("/proc/self/exe").string(),
+         "--gtest_filter=Launch/ChildEnd.LeavesNothingItStartedRunning/ServiceEndedWithAChildOutOfItsGroup"},
+        "sleep", GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keeper, KilledTestBinary, ::testing::ValuesIn(every_killing()),
+                         [](const ::testing::TestParamInfo<Killing>& info) { return std::string(info.param.name); });
 
 } // namespace

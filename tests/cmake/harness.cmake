@@ -1,7 +1,7 @@
 # The harness's own launching and ending of processes, without X: what a
 # child is given, that ending it leaves nothing it started, and a launch
 # that cannot watch its child (pidfd_open failing, by a preload).
-add_executable(halvorinde_harness_tests launch_test.cpp)
+add_executable(halvorinde_harness_tests kill_when_started.cpp launch_test.cpp)
 target_link_libraries(halvorinde_harness_tests PRIVATE halvorinde_harness halvorinde_test_main halvorinde_options)
 gtest_discover_tests(halvorinde_harness_tests PROPERTIES LABELS unit TIMEOUT 60
                      ENVIRONMENT "${HALVORINDE_TEST_ENVIRONMENT}")

@@ -9,6 +9,7 @@ add_executable(halvorinde_tests
     display_loss_test.cpp
     display_name_test.cpp
     environment_end_test.cpp
+    kill_when_started.cpp
     environments_test.cpp
     exit_output_test.cpp
     frozen_display_test.cpp
