@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <pthread.h>
@@ -47,7 +48,11 @@ std::string status_field(pid_t pid, const std::string& name)
 bool sleeping(pid_t pid)
 {
     const std::string call = read_file("/proc/" + std::to_string(pid) + "/syscall");
-    const long number = call.empty() || call[0] < '0' || call[0] > '9' ? -1 : std::stol(call);
+    char* end = nullptr;
+    const long number = std::strtol(call.c_str(), &end, 10);
+    if (end == call.c_str()) {
+        return false; // "running"
+    }
 #ifdef SYS_nanosleep
     if (number == SYS_nanosleep) {
         return true;
