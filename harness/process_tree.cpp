@@ -148,7 +148,11 @@ void kill_every_child()
 {
     const int saved_errno = errno;
     const pid_t self = getpid();
-    for (;;) {
+    // A child that cannot be killed (another user's, or stuck in the
+    // kernel) is given up on after a while, so that this still ends.
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (timespec now = start; now.tv_sec - start.tv_sec < 10; clock_gettime(CLOCK_MONOTONIC, &now)) {
         pid_t children[256];
         const std::size_t count = std::min<std::size_t>(live_children(self, children, 256), 256);
         for (std::size_t i = 0; i < count; ++i) {
@@ -157,13 +161,13 @@ void kill_every_child()
             kill(children[i], SIGKILL);
         }
         int status = 0;
-        const pid_t reaped = waitpid(-1, &status, WNOHANG);
+        pid_t reaped = 0;
+        while ((reaped = waitpid(-1, &status, WNOHANG)) > 0) {
+        }
         if (reaped < 0 && errno == ECHILD) {
             break;
         }
-        if (reaped == 0) {
-            pause_a_millisecond();
-        }
+        pause_a_millisecond();
     }
     errno = saved_errno;
 }

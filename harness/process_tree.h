@@ -14,8 +14,9 @@
 std::size_t live_children(pid_t parent, pid_t* children, std::size_t capacity);
 
 // Kills each of this process's children with what it started, and reaps
-// them, until it has none; what their ends leave is this process's once it
-// is a subreaper, and is killed in turn. Safe in a signal handler.
+// them, until it has none (or ten seconds have passed); what their ends
+// leave is this process's once it is a subreaper, and is killed in turn.
+// Safe in a signal handler.
 void kill_every_child();
 
 // The live processes below `root`, by their parents: children, theirs, and so on.
