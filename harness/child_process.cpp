@@ -99,13 +99,17 @@ std::vector<FileDescriptor> descendants_of(pid_t leader)
     return found;
 }
 
-std::vector<pollfd> readable(const std::vector<FileDescriptor>& processes)
+// Waits until each of `processes` has ended or `deadline` passes.
+void await_ended(const std::vector<FileDescriptor>& processes, std::chrono::steady_clock::time_point deadline)
 {
-    std::vector<pollfd> polled(processes.size());
-    std::transform(processes.begin(), processes.end(), polled.begin(), [](const FileDescriptor& process) {
+    std::vector<pollfd> running(processes.size());
+    std::transform(processes.begin(), processes.end(), running.begin(), [](const FileDescriptor& process) {
         return pollfd{process.get(), POLLIN, 0};
     });
-    return polled;
+    while (!running.empty() && await_readable(running, deadline)) {
+        running.erase(std::remove_if(running.begin(), running.end(), [](const pollfd& p) { return p.revents != 0; }),
+                      running.end());
+    }
 }
 
 // Kills what `leader` started that still runs, among `started` or in its
@@ -120,12 +124,7 @@ void kill_started(pid_t leader, std::vector<FileDescriptor> started)
             pidfd_send_signal(process.get(), SIGKILL, nullptr, 0);
         }
         ::kill(-leader, SIGKILL);
-        std::vector<pollfd> running = readable(started);
-        while (!running.empty() && await_readable(running, deadline)) {
-            running.erase(
-                std::remove_if(running.begin(), running.end(), [](const pollfd& p) { return p.revents != 0; }),
-                running.end());
-        }
+        await_ended(started, deadline);
         started = descendants_of(leader);
         if (started.empty() || std::chrono::steady_clock::now() >= deadline) {
             return;
@@ -215,12 +214,7 @@ void Child::end()
     }
     // What it started is given its grace to end too; until it is reaped, its
     // group's id is not given to another process.
-    std::vector<pollfd> running = readable(started);
-    const auto deadline = std::chrono::steady_clock::now() + grace_;
-    while (!running.empty() && await_readable(running, deadline)) {
-        running.erase(std::remove_if(running.begin(), running.end(), [](const pollfd& p) { return p.revents != 0; }),
-                      running.end());
-    }
+    await_ended(started, std::chrono::steady_clock::now() + grace_);
     kill_started(pid_, std::move(started));
     reap(nullptr);
 }
