@@ -2,7 +2,8 @@
 // worst moment, its servers half started: nothing of it is left. (Its
 // normal end is checked by every test that starts it: tests/test_main.cpp
 // fails a test run that leaves anything running.) The test killed is this
-// binary itself, running the environment's shortest test.
+// binary itself, running the environment's longest test, so that it is
+// far from its end when its last server starts.
 
 #include <gtest/gtest.h>
 
@@ -44,9 +45,10 @@ void kill_while_starting(const std::string& environment, const Killing& how)
 {
     const auto last = last_to_start.find(environment);
     ASSERT_NE(last, last_to_start.end()) << "no worst moment is known for " << environment;
-    kill_when_started({std::filesystem::read_symlink("/proc/self/exe").string(),
-                       "--gtest_filter=Environments/InEnvironment.ProbeExitsZero/" + environment},
-                      last->second, how);
+    kill_when_started(
+        {std::filesystem::read_symlink("/proc/self/exe").string(),
+         "--gtest_filter=Environments/InEnvironment.ViewerShowsTheSceneAtStartAndAfterAResize/" + environment},
+        last->second, how);
 }
 
 class KilledWhileStarting : public ::testing::TestWithParam<DisplayEnvironment> {};

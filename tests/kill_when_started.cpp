@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
 #include <sys/wait.h>
@@ -54,11 +55,15 @@ void kill_when_started(const std::vector<std::string>& test_run, const std::stri
     const TempDir work("halvorinde-killed-");
     Launch run;
     run.argv = test_run;
-    run.stderr_path = work.path() + "/stderr.txt";
     // Its folders, which a killed test cannot remove, go with this one's;
     // open to all as /tmp is, since some environments run as another user.
     std::filesystem::permissions(work.path(), std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
     run.extra_env = {"TMPDIR=" + work.path()};
+    const std::string output = work.path() + "/output.txt";
+    const FileDescriptor output_file(open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    ASSERT_TRUE(output_file.valid());
+    run.stdout_fd = output_file.get();
+    run.stderr_path = work.path() + "/stderr.txt";
     Child keeper = launch(run);
 
     pid_t test = -1;
@@ -73,8 +78,8 @@ void kill_when_started(const std::vector<std::string>& test_run, const std::stri
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_GT(test, 0) << "the test ended, or did not start " << started << ", first; its stderr:\n"
-                       << read_file(run.stderr_path);
+    ASSERT_GT(test, 0) << "the test ended, or did not start " << started << ", first; its output:\n"
+                       << read_file(output) << read_file(run.stderr_path);
 
     // Stopped, not just told to stop: a signal sent before would be handled first.
     while (state_of(test) != 'T' && std::chrono::steady_clock::now() < deadline) {
@@ -105,8 +110,8 @@ void kill_when_started(const std::vector<std::string>& test_run, const std::stri
     const auto status = keeper.wait_for_exit(std::chrono::seconds(0));
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == how.signal)
-        << "the test ended with " << describe_wait_status(*status) << "; its stderr:\n"
-        << read_file(run.stderr_path);
+        << "the test ended with " << describe_wait_status(*status) << "; its output:\n"
+        << read_file(output) << read_file(run.stderr_path);
 }
 
 void PrintTo(const Killing& killing, std::ostream* out)
