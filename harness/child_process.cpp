@@ -51,6 +51,9 @@ bool await_readable(std::vector<pollfd>& fds, std::chrono::steady_clock::time_po
 
 bool ends_by(int pidfd, std::chrono::steady_clock::time_point deadline)
 {
+    if (pidfd < 0) {
+        return false; // poll would pass over it and sleep to the deadline
+    }
     std::vector<pollfd> fds{{pidfd, POLLIN, 0}};
     return await_readable(fds, deadline);
 }
