@@ -7,8 +7,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -67,6 +71,21 @@ void handle(void (*handler)(int))
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
 }
 
+// A folder for the test's own temporary folders, open to all as /tmp is
+// (some environments run as another user), set as its TMPDIR. Its name is
+// short: the sockets made below it must fit in 107 bytes.
+std::string make_test_tmpdir()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/hv-XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr || chmod(folder.c_str(), 01777) != 0 ||
+        setenv("TMPDIR", folder.c_str(), 1) != 0) {
+        std::perror("the test's TMPDIR");
+        std::exit(1);
+    }
+    return folder;
+}
+
 } // namespace
 
 void run_under_a_keeper()
@@ -76,6 +95,7 @@ void run_under_a_keeper()
         std::perror("prctl(PR_SET_CHILD_SUBREAPER)");
         std::exit(1);
     }
+    const std::string tmpdir = make_test_tmpdir();
     std::fflush(nullptr);
     const pid_t test = fork();
     if (test < 0) {
@@ -98,5 +118,8 @@ void run_under_a_keeper()
     }
     kept_test = 0;
     kill_every_child();
+    // What the test could not remove, killed before its owners' ends.
+    std::error_code ignored;
+    std::filesystem::remove_all(tmpdir, ignored);
     end_as(status);
 }

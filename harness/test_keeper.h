@@ -8,5 +8,6 @@
 // SIGINT, SIGHUP and SIGQUIT on to the test; the test, on any of them or
 // when its keeper dies (even of SIGKILL), kills all it started and ends of
 // that signal. When the test ends (even of SIGKILL) the keeper kills all it
-// left and ends as the test did.
+// left, removes the folder it gave the test as TMPDIR, and ends as the test
+// did.
 void run_under_a_keeper();

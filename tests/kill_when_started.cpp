@@ -55,10 +55,6 @@ void kill_when_started(const std::vector<std::string>& test_run, const std::stri
     const TempDir work("halvorinde-killed-");
     Launch run;
     run.argv = test_run;
-    // Its folders, which a killed test cannot remove, go with this one's;
-    // open to all as /tmp is, since some environments run as another user.
-    std::filesystem::permissions(work.path(), std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
-    run.extra_env = {"TMPDIR=" + work.path()};
     const std::string output = work.path() + "/output.txt";
     const FileDescriptor output_file(open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     ASSERT_TRUE(output_file.valid());
