@@ -10,14 +10,15 @@
 
 namespace {
 
-// What each owner ended it has reaped, or waited for, before it returned:
-// so nothing may still run here, not even for a moment.
+// What each owner ended it has reaped, or waited for, before it returned;
+// what a tool killed on a test's behalf (wineserver -k) is given a moment
+// to finish dying, and nothing else may run then.
 class NothingLeftRunning : public ::testing::Environment {
 public:
     void TearDown() override
     {
         std::string left;
-        for (const std::string& process : still_running_below(getpid(), std::chrono::milliseconds(0))) {
+        for (const std::string& process : still_running_below(getpid(), std::chrono::seconds(2))) {
             left += "\n  " + process;
         }
         EXPECT_EQ(left, "") << "still running when the tests had ended";
