@@ -51,6 +51,9 @@ bool await_readable(std::vector<pollfd>& fds, std::chrono::steady_clock::time_po
 
 bool ends_by(int pidfd, std::chrono::steady_clock::time_point deadline)
 {
+    if (pidfd < 0) {
+        return false; // poll would pass over it and sleep to the deadline
+    }
     std::vector<pollfd> fds{{pidfd, POLLIN, 0}};
     return await_readable(fds, deadline);
 }
@@ -99,6 +102,39 @@ std::vector<FileDescriptor> descendants_of(pid_t leader)
     return found;
 }
 
+// Waits until each of `processes` has ended or `deadline` passes.
+void await_ended(const std::vector<FileDescriptor>& processes, std::chrono::steady_clock::time_point deadline)
+{
+    std::vector<pollfd> running(processes.size());
+    std::transform(processes.begin(), processes.end(), running.begin(), [](const FileDescriptor& process) {
+        return pollfd{process.get(), POLLIN, 0};
+    });
+    while (!running.empty() && await_readable(running, deadline)) {
+        running.erase(std::remove_if(running.begin(), running.end(), [](const pollfd& p) { return p.revents != 0; }),
+                      running.end());
+    }
+}
+
+// Kills what `leader` started that still runs, among `started` or in its
+// group, and waits until it has ended, so that nothing of it is left when
+// its owner goes on; what one of them started meanwhile is found and killed
+// in turn. `leader` is not reaped yet, so its group's id is still its own.
+void kill_started(pid_t leader, std::vector<FileDescriptor> started)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        for (const FileDescriptor& process : started) {
+            pidfd_send_signal(process.get(), SIGKILL, nullptr, 0);
+        }
+        ::kill(-leader, SIGKILL);
+        await_ended(started, deadline);
+        started = descendants_of(leader);
+        if (started.empty() || std::chrono::steady_clock::now() >= deadline) {
+            return;
+        }
+    }
+}
+
 } // namespace
 
 Child::Child(pid_t pid, FileDescriptor pidfd, std::string stderr_path, std::chrono::milliseconds grace)
@@ -145,7 +181,7 @@ std::optional<int> Child::wait_for_exit(std::chrono::microseconds timeout, rusag
         return std::nullopt;
     }
     // Its zombie still holds the group's id, so the signal reaches only what it left behind.
-    ::kill(-pid_, SIGKILL);
+    kill_started(pid_, {});
     return reap(usage);
 }
 
@@ -159,8 +195,9 @@ void Child::kill()
     if (pid_ <= 0) {
         return;
     }
-    ::kill(-pid_, SIGKILL);
-    ::kill(pid_, SIGKILL); // should it have left its group
+    std::vector<FileDescriptor> started = descendants_of(pid_);
+    ::kill(pid_, SIGKILL);
+    kill_started(pid_, std::move(started));
     reap(nullptr);
 }
 
@@ -178,19 +215,10 @@ void Child::end()
     if (!ends_by(pidfd_.get(), std::chrono::steady_clock::now() + grace_)) {
         ::kill(pid_, SIGKILL);
     }
-    // Until it is reaped, its group's id is not given to another process.
-    const auto readable = [](const FileDescriptor& process) { return pollfd{process.get(), POLLIN, 0}; };
-    std::vector<pollfd> running(started.size());
-    std::transform(started.begin(), started.end(), running.begin(), readable);
-    const auto deadline = std::chrono::steady_clock::now() + grace_;
-    while (!running.empty() && await_readable(running, deadline)) {
-        running.erase(std::remove_if(running.begin(), running.end(), [](const pollfd& p) { return p.revents != 0; }),
-                      running.end());
-    }
-    for (const pollfd& process : running) {
-        pidfd_send_signal(process.fd, SIGKILL, nullptr, 0);
-    }
-    ::kill(-pid_, SIGKILL);
+    // What it started is given its grace to end too; until it is reaped, its
+    // group's id is not given to another process.
+    await_ended(started, std::chrono::steady_clock::now() + grace_);
+    kill_started(pid_, std::move(started));
     reap(nullptr);
 }
 
@@ -274,6 +302,13 @@ Child launch(const Launch& how)
     }
     const int err_fd = err_file.valid() ? err_file.get() : null_fd.get();
     const int out_fd = how.stdout_fd < 0 ? null_fd.get() : how.stdout_fd;
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    const int fd_limit = static_cast<int>(std::min<rlim_t>(files.rlim_cur, 1 << 20));
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigset_t no_signals;
+    sigemptyset(&no_signals);
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -281,11 +316,24 @@ Child launch(const Launch& how)
         if (getppid() != parent) {
             _exit(127);
         }
+        // None of this process's signal handling: ignored signals and the
+        // mask would outlast exec.
+        for (int signal = 1; signal < NSIG; ++signal) {
+            sigaction(signal, &default_action, nullptr);
+        }
+        sigprocmask(SIG_SETMASK, &no_signals, nullptr);
         // A group of its own, so that what it starts is ended with it.
         setpgid(0, 0);
         dup2(null_fd.get(), STDIN_FILENO);
         dup2(out_fd, STDOUT_FILENO);
         dup2(err_fd, STDERR_FILENO);
+        // Only the descriptors it is given: any other this process holds
+        // without close-on-exec (another thread's, a library's) closes at exec.
+        if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+            for (int fd = 3; fd < fd_limit; ++fd) {
+                fcntl(fd, F_SETFD, FD_CLOEXEC);
+            }
+        }
         for (const int fd : inherited) {
             fcntl(fd, F_SETFD, 0);
         }
@@ -302,11 +350,16 @@ Child launch(const Launch& how)
     setpgid(pid, pid);
     // Its pidfd cannot name another process: it is not reaped before this.
     FileDescriptor pidfd(pidfd_open(pid, 0));
-    Child child(pid, std::move(pidfd), how.stderr_path, how.grace);
-    if (child.pidfd() < 0) {
-        throw std::runtime_error("launch: pidfd_open failed: " + std::string(std::strerror(errno)));
+    if (!pidfd.valid()) {
+        // Without a pidfd no end can be waited for: it is killed and reaped at once.
+        const std::string why = std::strerror(errno);
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        throw std::runtime_error("launch: pidfd_open failed: " + why);
     }
-    return child;
+    return {pid, std::move(pidfd), how.stderr_path, how.grace};
 }
 
 Child adopt_child(pid_t pid)

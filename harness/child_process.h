@@ -33,19 +33,22 @@ public:
 
     // Waits up to `timeout` for it to end, on its pidfd; returns its wait
     // status, or nothing if it is still running (or was reaped before).
-    // What it left running in its group is killed as it is reaped. `usage`,
+    // What it left running in its group is killed, and waited for, as it is
+    // reaped. `usage`,
     // when given, receives its resource use.
     std::optional<int> wait_for_exit(std::chrono::microseconds timeout, rusage* usage = nullptr);
 
     // Whether it has ended (or there is none), without waiting; reaps it if so.
     bool ended();
 
-    // Kills it and its group at once and reaps it. Safe to call twice.
+    // Kills it and what it started (its group, its children) at once, waits
+    // until they have ended and reaps it. Safe to call twice.
     void kill();
 
     // Ends it as its owner would: SIGTERM, then after its grace SIGKILL; what
     // it started it should end itself, and whatever of that still runs a
-    // grace later is killed. A program's grace is none. Safe to call twice.
+    // grace later is killed; it returns once all of it has ended. A
+    // program's grace is none. Safe to call twice.
     void end();
 
 private:
@@ -59,7 +62,8 @@ private:
 
 // How to start a child. Everything is prepared before fork; after it the
 // child sets its parent-death signal, checks that its parent is still
-// there, takes its group, its files and its folder, and execs.
+// there, takes default signal handling, its group, its files (those named
+// here alone) and its folder, and execs.
 struct Launch {
     // argv[0] is looked up in $PATH when it has no slash.
     std::vector<std::string> argv;
@@ -73,15 +77,17 @@ struct Launch {
     int stdout_fd = -1;
     // The folder it runs in; this process's when empty.
     std::string work_dir;
-    // Descriptors it inherits as they are numbered here, close-on-exec or not.
+    // Descriptors it inherits as they are numbered here, close-on-exec or
+    // not; besides its stdin, stdout and stderr it gets no other.
     std::vector<int> inherited_fds;
     // How long it is given to end after SIGTERM; none: it is killed at once.
     std::chrono::milliseconds grace{0};
 };
 
 // The one way a child is started. The child dies with the calling thread,
-// so a crashed test leaves nothing behind. Throws std::runtime_error when it
-// cannot start.
+// and what it starts stays below a test's keeper (test_keeper.h), so a
+// crashed test leaves nothing behind. Throws std::runtime_error when it
+// cannot start or cannot be watched (no pidfd), at once.
 Child launch(const Launch& how);
 
 // Owns `pid`, a child this process forked itself, as a program is owned.

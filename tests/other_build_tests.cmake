@@ -13,13 +13,20 @@ function(halvorinde_test_cases)
     add_library(halvorinde_program_test_cases OBJECT ${dir}/lifecycle_test.cpp ${dir}/pixels_test.cpp)
     target_link_libraries(halvorinde_program_test_cases PUBLIC halvorinde_gl_info)
     add_library(halvorinde_window_test_cases OBJECT ${dir}/window_test.cpp)
-    # Every test binary's main.
-    add_library(halvorinde_test_main OBJECT ${dir}/test_main.cpp)
-    target_link_libraries(halvorinde_test_main PUBLIC halvorinde_harness GTest::gtest PRIVATE halvorinde_options)
     foreach(cases IN ITEMS halvorinde_gl_info halvorinde_program_test_cases halvorinde_window_test_cases)
         target_include_directories(${cases} PRIVATE ${dir})
         target_link_libraries(${cases} PRIVATE halvorinde_harness OpenGL::GL OpenGL::GLX GTest::gtest halvorinde_options)
     endforeach()
+endfunction()
+
+# Every test binary's main (halvorinde_test_main): its tests under a keeper
+# that ends whatever they started, however they end (harness/test_keeper.h),
+# in a home of their own (harness/private_home.h).
+function(halvorinde_test_main)
+    if(NOT TARGET halvorinde_test_main)
+        add_library(halvorinde_test_main STATIC ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/test_main.cpp)
+        target_link_libraries(halvorinde_test_main PUBLIC GTest::gtest PRIVATE halvorinde_harness halvorinde_options)
+    endif()
 endfunction()
 
 # TARGET: those tests for another build of the programs: WINDOW_TEST is the
@@ -28,6 +35,7 @@ endfunction()
 function(halvorinde_other_build_tests target window_test)
     set(dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
     halvorinde_test_cases()
+    halvorinde_test_main()
     set(window_cases halvorinde_window_test_cases)
     set(window_source "")
     if(NOT window_test STREQUAL "window_test.cpp")

@@ -66,7 +66,8 @@ target_link_libraries(halvorinde_display_name_tests PRIVATE halvorinde_window ha
 gtest_discover_tests(halvorinde_display_name_tests NO_PRETTY_VALUES PROPERTIES LABELS unit TIMEOUT 120)
 
 # The programs in each display environment, started by the test.
-add_executable(halvorinde_environment_tests environments_test.cpp)
+# And each environment's end when the test binary is killed as it starts.
+add_executable(halvorinde_environment_tests environments_test.cpp environment_end_test.cpp kill_when_started.cpp)
 target_link_libraries(halvorinde_environment_tests PRIVATE halvorinde_viewer_fixture halvorinde_gl_info
                       halvorinde_environments OpenGL::GL OpenGL::GLX halvorinde_test_main halvorinde_options)
 add_dependencies(halvorinde_environment_tests Halvorinde HalvorindeProbe)
