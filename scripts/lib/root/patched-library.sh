@@ -49,7 +49,7 @@ if ! (cd "$tree" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -B -uc 
     exit 0
 fi
 # What the library's own tests said (automake's and meson's summaries).
-tests="$(grep -E '^(# )?(TOTAL|PASS|FAIL|ERROR|XFAIL|SKIP):|^(Ok|Fail|Expected Fail|Skipped|Timeout): ' build.log || true)"
+tests="$(grep -E '^# (TOTAL|PASS|FAIL):|^(Ok|Fail): ' build.log || true)"
 if [[ -n $tests ]]; then
     while IFS= read -r line; do
         echo "   its tests: $line"
