@@ -199,7 +199,7 @@ def main(change, command, expected, timeout=20, attempts=1, reproduces=None, sho
             shown += 1
     # A fault that shows only in some runs is run ATTEMPTS times, for its rate.
     if shown:
-        print("the fault reproduces (%d of %d runs)" % (shown, attempts))
+        print("the fault reproduces" + (" (%d of %d runs)" % (shown, attempts) if attempts > 1 else ""))
         return 0
     print("the fault does not reproduce in %d runs (expected: %s)" % (attempts, expected))
     return 1
