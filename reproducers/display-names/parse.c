@@ -8,10 +8,10 @@
 
 int main(void)
 {
-    const char* names[] = {":0.2147483648", ":0.4294967295", ":0.-1", ":2147483648", ":4294967301"};
+    const char *names[] = {":0.2147483648", ":0.4294967295", ":0.-1", ":2147483648", ":4294967301"};
     int accepted = 0;
     for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
-        char* host = NULL;
+        char *host = NULL;
         int display = 0;
         int screen = 0;
         if (xcb_parse_display(names[i], &host, &display, &screen)) {
