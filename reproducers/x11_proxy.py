@@ -177,15 +177,19 @@ def run(command, change, timeout):
 
 def main(change, command, expected, timeout=20, attempts=1, reproduces=None, show_output=False):
     """Runs COMMAND (or the command line's) through a proxy that passes each
-    message through CHANGE, up to ATTEMPTS times, until it ends as EXPECTED
-    says (or as REPRODUCES(result, peak MiB, standard output) decides),
-    printing the client's standard output with SHOW_OUTPUT; the exit status:
+    message through CHANGE, ATTEMPTS times, and counts the runs that end as
+    EXPECTED says (or as REPRODUCES(result, peak MiB, standard output) decides),
+    printing the client's standard output with SHOW_OUTPUT or when the
+    command line names the command; the exit status:
     0 when the fault shows, 1 when it does not, 77 when it cannot run."""
+    # A command of the caller's own (gdb, valgrind) shows its output.
+    show_output = show_output or len(sys.argv) > 1
     command = sys.argv[1:] or command
     if not shutil.which(command[0]):
         print("cannot run: %s is not installed" % command[0])
         return 77
-    for attempt in range(1, attempts + 1):
+    shown = 0
+    for _ in range(attempts):
         result, output = run(command, change, timeout)
         peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss // 1024
         if show_output:
@@ -193,8 +197,11 @@ def main(change, command, expected, timeout=20, attempts=1, reproduces=None, sho
                 print("%s: %s" % (command[0], line))
         print("%s ended: %s, at most %d MiB resident" % (" ".join(command), result, peak))
         if reproduces(result, peak, output) if reproduces else result == expected:
-            print("the fault reproduces (run %d of at most %d)" % (attempt, attempts))
-            return 0
+            shown += 1
+    # A fault that shows only in some runs is run ATTEMPTS times, for its rate.
+    if shown:
+        print("the fault reproduces" + (" (%d of %d runs)" % (shown, attempts) if attempts > 1 else ""))
+        return 0
     print("the fault does not reproduce in %d runs (expected: %s)" % (attempts, expected))
     return 1
 

@@ -32,4 +32,4 @@ def change(kind, message, request, count, order):
 
 if __name__ == "__main__":
     # Up to 5 runs: it shows in about 8 of 10.
-    sys.exit(main(change, ["./glx_client"], "signal SIGSEGV", attempts=5))
+    sys.exit(main(change, ["./glx_client"], "signal SIGSEGV", attempts=10))

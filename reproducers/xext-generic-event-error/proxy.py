@@ -10,6 +10,7 @@ of the display twice as the display closes: glibc's "double free or
 corruption", SIGABRT.
 
 Run: python3 proxy.py [COMMAND...]   (default: xdpyinfo -ext all)
+     XGE_ERROR=1 python3 proxy.py ./handler   (another error, a handler that returns)
 Exit status: 0 when the fault shows, 1 when it does not, 77 when it cannot run.
 """
 
@@ -22,7 +23,8 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from x11_proxy import error_in_place, main  # noqa: E402
 
-BAD_ALLOC = 11
+# The error sent: BadAlloc, or the code in XGE_ERROR (1 BadRequest, 8 BadMatch).
+ERROR = int(os.environ.get("XGE_ERROR", "11"))
 opcode = {}  # the extension's major opcode, from its QueryExtension reply
 
 
@@ -31,7 +33,7 @@ def change(kind, message, request, count, order):
     if kind == "reply" and request[0] == "QueryExtension(Generic Event Extension)" and message[8]:
         opcode["major"] = message[9]
     if kind == "reply" and request == ("Generic Event Extension", 0):  # QueryVersion
-        return error_in_place(message, order, BAD_ALLOC, opcode["major"])
+        return error_in_place(message, order, ERROR, opcode["major"])
     return message
 
 
