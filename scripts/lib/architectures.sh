@@ -25,6 +25,25 @@ binutils_package() {
     echo "binutils-${triplet//_/-}"
 }
 
+# qemu_program ARCH: the name of qemu-user's program for Debian's ARCH.
+qemu_program() {
+    case "$1" in
+        amd64) echo qemu-x86_64 ;;
+        arm64) echo qemu-aarch64 ;;
+        armel | armhf) echo qemu-arm ;;
+        i386) echo qemu-i386 ;;
+        mipsel) echo qemu-mipsel ;;
+        mips64el) echo qemu-mips64el ;;
+        ppc64el) echo qemu-ppc64le ;;
+        riscv64) echo qemu-riscv64 ;;
+        s390x) echo qemu-s390x ;;
+        *)
+            echo "No qemu-user program is known for $1" >&2
+            return 1
+            ;;
+    esac
+}
+
 # test_root_packages: what the test root holds besides the package and
 # what it depends on: Mesa's drivers, since the package only depends on
 # the GL dispatch library, and its tests draw with llvmpipe.

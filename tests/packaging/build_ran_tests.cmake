@@ -7,6 +7,7 @@
 cmake_minimum_required(VERSION 3.20)
 
 file(READ ${LOG} log)
+string(PREPEND log "\n")
 string(FIND "${log}" "\n   dh_auto_test" at)
 if(at EQUAL -1)
     message(FATAL_ERROR "${LOG}: the build never ran dh_auto_test")
