@@ -16,7 +16,7 @@ string(SUBSTRING "${log}" ${at} -1 tests)
 # What dh_auto_test printed, up to the next command that dh echoes.
 string(REGEX REPLACE "^\n   dh_auto_test[^\n]*" "" tests "${tests}")
 string(REGEX REPLACE "\n   [a-z][^\n]*\n.*" "" tests "${tests}")
-if(NOT tests MATCHES "\n[0-9]+% tests passed, ([0-9]+) tests failed out of ([0-9]+)\n")
+if(NOT tests MATCHES "\n[0-9]+% tests passed, ([0-9]+) tests failed out of ([0-9]+)(\n|$)")
     message(FATAL_ERROR "${LOG}: dh_auto_test ran no tests that ctest summed up; it printed:\n${tests}")
 endif()
 set(failed ${CMAKE_MATCH_1})

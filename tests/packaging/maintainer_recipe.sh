@@ -19,6 +19,11 @@ grep -q '^dpkg-source -b \. ' <<<"$recipe" ||
     { echo "FAIL: docs/packaging.md's recipe has no dpkg-source -b . step" >&2; exit 1; }
 
 rm -rf "$work"
+mkdir -p "$work"
+# The sources may be another user's (the suite run by one user on root's
+# clone), which git reads only where its own configuration says so.
+export GIT_CONFIG_GLOBAL="$work/gitconfig"
+git config --global safe.directory '*'
 clone="$work/halvorinde"
 git clone -q "$source_dir" "$clone"
 git -C "$clone" checkout -q --detach "$(git -C "$source_dir" rev-parse HEAD)"

@@ -12,6 +12,10 @@ source "$source_dir/scripts/lib/setup.sh"
 
 rm -rf "$work"
 mkdir -p "$work/git" "$work/package"
+# The sources may be another user's (the suite run by one user on root's
+# clone), which git reads only where its own configuration says so.
+export GIT_CONFIG_GLOBAL="$work/gitconfig"
+git config --global safe.directory '*'
 git_in "$source_dir" -c tar.umask=0022 archive --format=tar "$(tracked_commit "$source_dir" 2>/dev/null)" -- debian |
     tar -xf - -C "$work/git"
 debian_tar="$(dirname "$dsc")/$(awk '$NF ~ /\.debian\.tar\./ { print $NF; exit }' "$dsc")"

@@ -12,8 +12,11 @@
 set -euo pipefail
 r="$1" qemu="$2" magic="$3" mask="$4"
 shift 4
-mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
-printf ':buildd-tests:M::%s:%s:%s:F\n' "$magic" "$mask" "$qemu" >/proc/sys/fs/binfmt_misc/register
+# No emulator (QEMU "") for programs this machine's kernel runs itself.
+if [[ -n $qemu ]]; then
+    mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+    printf ':buildd-tests:M::%s:%s:%s:F\n' "$magic" "$mask" "$qemu" >/proc/sys/fs/binfmt_misc/register
+fi
 mount -t proc proc "$r/proc"
 mount --rbind /dev "$r/dev"
 mount -t tmpfs -o mode=1777 tmpfs "$r/tmp"
