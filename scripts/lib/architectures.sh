@@ -25,6 +25,25 @@ binutils_package() {
     echo "binutils-${triplet//_/-}"
 }
 
+# qemu_program ARCH: the name of qemu-user's program for Debian's ARCH.
+qemu_program() {
+    case "$1" in
+        amd64) echo qemu-x86_64 ;;
+        arm64) echo qemu-aarch64 ;;
+        armel | armhf) echo qemu-arm ;;
+        i386) echo qemu-i386 ;;
+        mipsel) echo qemu-mipsel ;;
+        mips64el) echo qemu-mips64el ;;
+        ppc64el) echo qemu-ppc64le ;;
+        riscv64) echo qemu-riscv64 ;;
+        s390x) echo qemu-s390x ;;
+        *)
+            echo "No qemu-user program is known for $1" >&2
+            return 1
+            ;;
+    esac
+}
+
 # test_root_packages: what the test root holds besides the package and
 # what it depends on: Mesa's drivers, since the package only depends on
 # the GL dispatch library, and its tests draw with llvmpipe.
@@ -113,7 +132,8 @@ make_root_runnable() {
 
 # package_architectures ROOT ARCH...: each architecture's package made by
 # scripts/package --arch ARCH (or HALVORINDE_PACKAGE_COMMAND, which takes the
-# same arguments and answers alike), a few at once, each with its log in
+# same arguments and answers alike), with its build-time tests built too
+# (HALVORINDE_TEST_TREE=yes) for buildd_tests.sh, a few at once, each with its log in
 # ROOT/build/architectures/ARCH.log. Prints a line for each ARCH, in their
 # order, its fields between tabs: "built ARCH DEB" with the package's path;
 # "unserved ARCH LINE" with the one "Not built: ..." line scripts/package
@@ -136,7 +156,8 @@ package_architectures() {
         fi
         (
             status=0
-            "${package_command[@]}" --arch "$arch" >"$logs/$arch.deb" 2>"$logs/$arch.log" || status=$?
+            HALVORINDE_TEST_TREE=yes "${package_command[@]}" --arch "$arch" >"$logs/$arch.deb" 2>"$logs/$arch.log" ||
+                status=$?
             echo "$status" >"$logs/$arch.status"
         ) &
         running=$((running + 1))
@@ -195,15 +216,19 @@ arch_test_options() {
     echo "-DHALVORINDE_ARCH_ROOTS=$roots"
 }
 
-# report_architectures: says on stderr, for the lines of package_architectures
-# or make_test_roots read on stdin, which architecture the mirror cannot
-# serve ("Not served: ...") and which failed ("Failed: ARCH: WHY"); fails when
-# any did.
+# report_architectures: says on stderr, for the lines of package_architectures,
+# make_test_roots or buildd_result read on stdin, which architecture the
+# mirror cannot serve ("Not served: ..."), what became of each one's
+# build-time tests as its build daemon runs them, and which failed
+# ("Failed: ARCH: WHY"); fails when any did.
 report_architectures() {
     local kind arch rest status=0
     while IFS=$'\t' read -r kind arch rest; do
         case $kind in
         unserved) echo "Not served: $rest" >&2 ;;
+        buildd-passed) echo "Build-time tests as its build daemon runs them: $arch: all passed" >&2 ;;
+        qemu-only) echo "Under qemu-user only: $arch: $rest" >&2 ;;
+        unrun) echo "Not run here: $arch: $rest" >&2 ;;
         failed)
             echo "Failed: $arch: $rest" >&2
             status=1

@@ -4,25 +4,6 @@
 # scripts/test-architectures has them, and the benchmark's floors built for
 # ARCH as the package is built, so that both run under one emulator.
 
-# qemu_program ARCH: the name of qemu-user's program for Debian's ARCH.
-qemu_program() {
-    case "$1" in
-        amd64) echo qemu-x86_64 ;;
-        arm64) echo qemu-aarch64 ;;
-        armel | armhf) echo qemu-arm ;;
-        i386) echo qemu-i386 ;;
-        mipsel) echo qemu-mipsel ;;
-        mips64el) echo qemu-mips64el ;;
-        ppc64el) echo qemu-ppc64le ;;
-        riscv64) echo qemu-riscv64 ;;
-        s390x) echo qemu-s390x ;;
-        *)
-            echo "No qemu-user program is known for $1" >&2
-            return 1
-            ;;
-    esac
-}
-
 # source_tree_hash ROOT: one hash of every file of the work tree in ROOT
 # that git does not ignore, which is all a package is made of; empty
 # outside a git work tree.

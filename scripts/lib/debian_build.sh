@@ -244,6 +244,15 @@ build_debian_package() {
     echo "$deb"
 }
 
+# debian_test_tree ROOT ARCH: the path of the tar of the source tree with
+# ARCH's cross-built build-time tests that the last build of ARCH wrote when
+# given HALVORINDE_TEST_TREE=yes (build-package.sh).
+debian_test_tree() {
+    local version
+    version="$(dpkg-parsechangelog -l "$1/debian/changelog" -S Version)" || return 1
+    echo "$1/build/package/$(release_name)/halvorinde_${version}_$2.test-tree.tar"
+}
+
 # debian_package_inputs ROOT ARCH [NAME=VALUE...]: in one line, what
 # build_debian_package ROOT ARCH NAME=VALUE... builds from: the tree of what
 # git tracks, as the work tree has it (the recipe, scripts/ and debian/,

@@ -35,6 +35,14 @@ if(HALVORINDE_RELEASE_DEB)
     add_test(NAME Package.BuildLogHasTheHardeningFlags
              COMMAND ${CMAKE_COMMAND} -DBLHC=${BLHC} -DLOG=${build_log} -DARCH=${native_arch}
                      -P ${CMAKE_CURRENT_SOURCE_DIR}/packaging/blhc.cmake)
+    # The source package carries git's debian/, and the build ran the
+    # build-time tests and they passed, as its log shows.
+    string(REGEX REPLACE "_[^_]+[.]deb$" ".dsc" dsc ${HALVORINDE_RELEASE_DEB})
+    add_test(NAME Package.SourcePackageHoldsGitsDebian
+             COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/source_package_debian.sh ${PROJECT_SOURCE_DIR}
+                     ${dsc} ${CMAKE_CURRENT_BINARY_DIR}/source-package-test)
+    add_test(NAME Package.BuildRanItsTestsAndTheyPassed
+             COMMAND ${CMAKE_COMMAND} -DLOG=${build_log} -P ${CMAKE_CURRENT_SOURCE_DIR}/packaging/build_ran_tests.cmake)
     add_test(NAME Package.ProgramsAreHardenedAndStripped
              COMMAND ${CMAKE_COMMAND} -DDEB=${HALVORINDE_RELEASE_DEB}
                      -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/hardening-test
@@ -57,7 +65,8 @@ if(HALVORINDE_RELEASE_DEB)
     set_tests_properties(Package.ReprotestFindsTheSameBinaryPackages PROPERTIES TIMEOUT 900 COST 900)
     set_tests_properties(Package.RebuildsBuildAndPiupartsUpgradesBetweenThem PROPERTIES TIMEOUT 900 COST 900)
     set_tests_properties(Package.DebHasItsControlFieldsAndFiles Package.LintianReportsNoTag
-                         Package.BuildLogHasTheHardeningFlags Package.ProgramsAreHardenedAndStripped
+                         Package.BuildLogHasTheHardeningFlags Package.SourcePackageHoldsGitsDebian
+                         Package.BuildRanItsTestsAndTheyPassed Package.ProgramsAreHardenedAndStripped
                          Package.AutopkgtestsPass Package.ReprotestFindsTheSameBinaryPackages
                          Package.RebuildsBuildAndPiupartsUpgradesBetweenThem PROPERTIES LABELS package)
 else()
@@ -73,6 +82,17 @@ if(Git_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
                      -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/source-release-test
                      -P ${CMAKE_CURRENT_SOURCE_DIR}/packaging/source_release.cmake)
     set_tests_properties(Package.SourceReleaseHoldsWhatGitTracksAndBuilds PROPERTIES LABELS unit)
+    # docs/packaging.md's maintainer recipe, as written, in a clean clone.
+    find_program(DPKG_SOURCE dpkg-source)
+    if(DPKG_SOURCE)
+        add_test(NAME Package.MaintainerRecipeMakesTheSourcePackage
+                 COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/maintainer_recipe.sh ${PROJECT_SOURCE_DIR}
+                         ${CMAKE_CURRENT_BINARY_DIR}/maintainer-recipe-test)
+        set_tests_properties(Package.MaintainerRecipeMakesTheSourcePackage PROPERTIES LABELS unit)
+    else()
+        halvorinde_not_configured(MaintainerRecipe unit
+            "the maintainer recipe's test: it needs dpkg-source (apt-get install dpkg-dev)")
+    endif()
     # Every release file built a second time, at another path, must have
     # the same bytes. It builds with two cores, and starts first, being
     # among the longest.

@@ -14,5 +14,9 @@ add_test(NAME Setup.ReleaseArchitecturesAndMissingPackages
 add_test(NAME Setup.ArchitectureRootsKeepQemuInside
          COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/setup/architectures_test.sh
                  ${PROJECT_SOURCE_DIR}/scripts/lib/setup.sh ${PROJECT_SOURCE_DIR}/scripts/lib/architectures.sh)
+# What the build-time tests as each build daemon runs them are given, and
+# what becomes of a run: qemu's own fault taken on mips64el alone.
+add_test(NAME Setup.BuilddTestsResults
+         COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/buildd_result_test.sh ${PROJECT_SOURCE_DIR})
 set_tests_properties(Setup.MirrorAndReleaseSources Setup.ReleaseArchitecturesAndMissingPackages
-                     Setup.ArchitectureRootsKeepQemuInside PROPERTIES LABELS unit)
+                     Setup.ArchitectureRootsKeepQemuInside Setup.BuilddTestsResults PROPERTIES LABELS unit)

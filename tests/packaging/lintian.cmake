@@ -14,9 +14,9 @@
 # - debhelper compat 14 is stable from debhelper 14 on; bookworm's and
 #   trixie's lintian take it as experimental, and bookworm's debhelper
 #   13.11 has 13 as its highest stable level.
-# Standards-Version is trixie's policy, the newest the supported releases
-# have; bookworm's lintian knows an older one and unstable's a newer, and
-# each says so in the line taken below.
+# Standards-Version is unstable's policy, which a new upload states and its
+# backports keep; bookworm's and trixie's lintian know older ones, and each
+# says so in the line taken below.
 # What only an upload to the archive can fill in, each line as printed
 # everywhere: the bug that the first upload closes (the Intent To Package
 # a sponsor files), and the project's public home (Homepage, the watch
@@ -32,8 +32,8 @@ set(taken
     "P: halvorinde source: redundant-priority-optional-field [debian/control:3]"
     "P: halvorinde source: redundant-rules-requires-root-no-field [debian/control:16]"
     "P: halvorinde source: package-uses-old-debhelper-compat-version 13"
-    "W: halvorinde source: newer-standards-version 4.7.2 (current is 4.6.2)"
-    "I: halvorinde source: out-of-date-standards-version 4.7.2 (released 2025-02-27) (current is 4.7.4)"
+    "W: halvorinde source: newer-standards-version 4.7.4 (current is 4.6.2)"
+    "W: halvorinde source: newer-standards-version 4.7.4 (current is 4.7.2)"
     "W: halvorinde: initial-upload-closes-no-bugs [usr/share/doc/halvorinde/changelog.Debian.gz:1]"
     "I: halvorinde source: debian-watch-file-is-missing"
     "P: halvorinde source: no-homepage-field"

@@ -48,3 +48,18 @@ cd "halvorinde-$upstream"
 DEB_BUILD_OPTIONS="$options" dpkg-buildpackage -us -uc -a "$arch" ${profiles:+-P"$profiles"} "$@"
 cd /build
 cp -t /out halvorinde_"$version"* halvorinde-dbgsym_"$version"*
+
+# On request, for another architecture: its build-time tests built as its
+# build daemon builds them (debian/rules' configure, without nocheck), to
+# be run where that architecture's programs run (buildd-tests.sh); the tree
+# with its build folder goes to /out.
+if [[ $arch != "$(dpkg --print-architecture)" && ${HALVORINDE_TEST_TREE:-} == yes ]]; then
+    apt-get build-dep -q -y --no-install-recommends -a "$arch" -P cross "./halvorinde-$upstream"
+    cd "halvorinde-$upstream"
+    rm -rf obj-*
+    export DEB_BUILD_OPTIONS="parallel=$jobs"
+    dpkg-architecture -a "$arch" -c debian/rules override_dh_auto_configure
+    dpkg-architecture -a "$arch" -c dh_auto_build -O--buildsystem=cmake
+    cd /build
+    tar -cf "/out/halvorinde_${version}_$arch.test-tree.tar" "halvorinde-$upstream"
+fi
