@@ -96,7 +96,8 @@ echo "== A fresh $suite root with $packages"
 # under TMPDIR, runs the hooks in it and removes it. The customize hook
 # (tests/hooks/by_hand_build) brings the sources in and runs the build. Its
 # dpkg need not sync each file it writes: the root is gone after the build.
+# Its /dev is its own: the nodes made, not this machine's /dev/shm bound in.
 TMPDIR="$work" HALVORINDE_SOURCES_TAR="$work/sources.tar" \
     unshare --mount --propagation "$propagation" --pid --fork --kill-child \
-    mmdebstrap --quiet --variant=minbase --include="$packages" --dpkgopt=force-unsafe-io \
+    mmdebstrap --quiet --variant=minbase --include="$packages" --dpkgopt=force-unsafe-io --skip=chroot/mount/dev \
     --hook-dir="$source_dir/tests/hooks/by_hand_build" "$suite" /dev/null "$source_line"

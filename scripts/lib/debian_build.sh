@@ -111,9 +111,11 @@ make_fresh_root() {
     # emptying it first. A root is no release file: it gets the usual modes,
     # whatever the umask. Its dpkg does not sync each file it writes (the
     # option stays in the root): a root that is thrown away after one build
-    # needs no crash safety.
+    # needs no crash safety. Its /dev is its own (--skip=chroot/mount/dev:
+    # the nodes made, not this machine's /dev/shm bound in).
     (umask 022 && HALVORINDE_APT_CACHE="$cache" mmdebstrap --quiet --mode=root --variant="$variant" \
         ${include:+--include="$include"} --dpkgopt=force-unsafe-io --skip=essential/unlink --skip=cleanup/apt/cache \
+        --skip=chroot/mount/dev \
         --hook-dir="$root/scripts/lib/hooks/apt-cache" \
         "$release" "$chroot" "$line" >&2) || return 1
     keep_root "$chroot" "$kept"

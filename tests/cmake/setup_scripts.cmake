@@ -20,3 +20,11 @@ add_test(NAME Setup.BuilddTestsResults
          COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/buildd_result_test.sh ${PROJECT_SOURCE_DIR})
 set_tests_properties(Setup.MirrorAndReleaseSources Setup.ReleaseArchitecturesAndMissingPackages
                      Setup.ArchitectureRootsKeepQemuInside Setup.BuilddTestsResults PROPERTIES LABELS unit)
+
+# Two roots entered at once through scripts/lib/enter/ stay apart: what
+# each makes in /dev/shm, /tmp and /dev the other never sees, nor this
+# machine. Needs root, as the package checks do.
+add_test(NAME Setup.RootsEnteredTogetherStayApart
+         COMMAND ${BASH} ${CMAKE_CURRENT_SOURCE_DIR}/setup/roots_apart_test.sh ${PROJECT_SOURCE_DIR}/scripts/lib/enter
+                 ${CMAKE_CURRENT_BINARY_DIR}/roots-apart-test)
+set_tests_properties(Setup.RootsEnteredTogetherStayApart PROPERTIES TIMEOUT 300 LABELS package)

@@ -12,6 +12,7 @@ of what is compared, so a fresh clone elsewhere finds them too.
 Usage: clang_tidy_cached.py CLANG_TIDY BUILD_DIR SOURCE_DIR FILE
 """
 
+import contextlib
 import hashlib
 import json
 import os
@@ -20,6 +21,7 @@ import shlex
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 # A result unused this long goes, when the cache is next tidied (once a day).
@@ -124,7 +126,9 @@ def main():
     key = translation_unit_key(tidy, build, source_dir, source)
     result = os.path.join(cache, key) if key else None
     if result and os.path.exists(result):
-        os.utime(result)
+        # Another run's tidying may have just removed it; it was there.
+        with contextlib.suppress(FileNotFoundError):
+            os.utime(result)
         print(f"clang-tidy found nothing in this translation unit before (result {key[:16]} in {cache})")
         return 0
     status, output = run_tidy(tidy, build, source)
@@ -134,9 +138,10 @@ def main():
         # the check's answer is the same.
         try:
             os.makedirs(cache, exist_ok=True)
-            partial = f"{result}.{os.getpid()}"
-            with open(partial, "w", encoding="utf-8"):
-                pass
+            # A name of its own, not the pid: a run in a root's PID namespace
+            # that shares the cache may have the same one.
+            descriptor, partial = tempfile.mkstemp(dir=cache, prefix=f".{key}.")
+            os.close(descriptor)
             os.replace(partial, result)
             tidy_cache(cache)
         except OSError as error:

@@ -4,9 +4,9 @@
 # architecture whose ELF header MAGIC and MASK match (a binfmt_misc "M"
 # line's fields) with the namespace's own binfmt_misc instance, which no
 # other process sees; mounts /proc, /dev and a fresh /tmp in CHROOT, and
-# runs COMMAND there, so that every program it starts, and each of theirs,
+# runs COMMAND there (in an IPC namespace of its own, as the other roots), so that every program it starts, and each of theirs,
 # is CHROOT's, run under QEMU. The interpreter is opened at registration
-# (flag F), so it need not be inside CHROOT. The mounts and the handler end
+# (flag F), so it need not be inside CHROOT. /dev is the root's own (dev.sh). The mounts and the handler end
 # with the namespace.
 # Usage: buildd-tests.sh CHROOT QEMU MAGIC MASK COMMAND...
 set -euo pipefail
@@ -18,6 +18,6 @@ if [[ -n $qemu ]]; then
     printf ':buildd-tests:M::%s:%s:%s:F\n' "$magic" "$mask" "$qemu" >/proc/sys/fs/binfmt_misc/register
 fi
 mount -t proc proc "$r/proc"
-mount --rbind /dev "$r/dev"
+"$(dirname "${BASH_SOURCE[0]}")/dev.sh" "$r"
 mount -t tmpfs -o mode=1777 tmpfs "$r/tmp"
-exec chroot "$r" "$@"
+exec unshare --ipc chroot "$r" "$@"
