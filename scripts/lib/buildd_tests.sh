@@ -155,7 +155,7 @@ buildd_qemu_only=(mips64el)
 # 10); fails when it starts (and ends it then).
 xvfb_dies_under_qemu() {
     # shellcheck disable=SC2016 # expanded in the root's shell
-    local probe='Xvfb -displayfd 1 -nolisten tcp >/tmp/display 2>/tmp/xvfb.log & pid=$!
+    local probe='Xvfb -displayfd 1 -nolisten tcp -noreset >/tmp/display 2>/tmp/xvfb.log & pid=$!
         i=0
         while [ ! -s /tmp/display ] && kill -0 "$pid" 2>/dev/null && [ "$i" -lt 120 ]; do sleep 1; i=$((i + 1)); done
         if [ -s /tmp/display ]; then kill "$pid"; exit 1; fi
