@@ -61,7 +61,7 @@ binfmt_fields() {
         printf '\t\t\n'
         return 0
     fi
-    IFS=: read -r _ _ _ _ magic mask _ <"$conf"
+    IFS=: read -r _ _ _ _ magic mask _ <"$conf" || return 1
     printf '%s\t%s\t%s\n' "$magic" "$mask" "$1/usr/bin/$name-static"
 }
 

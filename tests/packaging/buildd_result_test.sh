@@ -35,7 +35,9 @@ mkdir -p "$work/qemu/usr/lib/binfmt.d"
 printf '%s\n' ':qemu-s390x:M::\x7f\x45\x4c\x46\x02\x02:\xff\xff\xff\xff\xff\xfe:/usr/libexec/qemu-binfmt/s390x-binfmt-P:OPF' \
     >"$work/qemu/usr/lib/binfmt.d/qemu-s390x.conf"
 expected="$(printf '%s\t%s\t%s' '\x7f\x45\x4c\x46\x02\x02' '\xff\xff\xff\xff\xff\xfe' "$work/qemu/usr/bin/qemu-s390x-static")"
+# shellcheck disable=SC2310 # binfmt_fields returns each of its failures
 [[ "$(binfmt_fields "$work/qemu" s390x)" == "$expected" ]] || fail "s390x's binfmt fields: $(binfmt_fields "$work/qemu" s390x)"
+# shellcheck disable=SC2310 # binfmt_fields returns each of its failures
 [[ "$(binfmt_fields "$work/qemu" i386)" == $'\t\t' ]] || fail "i386 got an emulator: $(binfmt_fields "$work/qemu" i386)"
 
 # A log as dh_auto_test writes it, with the test lines of PROGRAMS, each

@@ -27,6 +27,7 @@ listing() {
     (cd "$1" && find debian -printf '%y %m %p\n' | LC_ALL=C sort)
 }
 failures=0
+# shellcheck disable=SC2310 # listing fails only where its folder is gone, which diff then shows
 if ! diff -u <(listing "$work/git") <(listing "$work/package"); then
     echo "FAIL: ${debian_tar##*/} holds other files or modes than git's debian/ (- git, + the source package)"
     failures=$((failures + 1))
