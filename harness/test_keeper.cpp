@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/prctl.h>
@@ -92,6 +93,14 @@ void run_under_a_keeper()
 {
     const pid_t keeper = getpid();
     if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+        // Every Linux since 3.4 has subreapers; qemu-user does not pass the
+        // call on (a foreign architecture's build-time tests under it), and
+        // there the tests run as they are, without a keeper.
+        if (errno == EINVAL) {
+            std::fprintf(stderr, "no subreaper here (prctl: %s): the tests run without their keeper\n",
+                         std::strerror(errno));
+            return;
+        }
         std::perror("prctl(PR_SET_CHILD_SUBREAPER)");
         std::exit(1);
     }

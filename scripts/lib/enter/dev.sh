@@ -14,7 +14,13 @@ for node in null zero full random urandom tty; do
     mount --bind "/dev/$node" "$dev/$node"
 done
 mkdir "$dev/pts" "$dev/shm"
-mount -t devpts -o newinstance,nosuid,noexec,gid=5,mode=620,ptmxmode=666 devpts "$dev/pts"
+# Its terminals belong to group tty (5), where the namespace has that group:
+# a user namespace that maps root alone (the buildd test roots) has not.
+pts="newinstance,nosuid,noexec,mode=620,ptmxmode=666"
+if awk '$1 <= 5 && 5 < $1 + $3 { found = 1 } END { exit !found }' /proc/self/gid_map; then
+    pts+=",gid=5"
+fi
+mount -t devpts -o "$pts" devpts "$dev/pts"
 ln -s pts/ptmx "$dev/ptmx"
 mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$dev/shm"
 ln -s /proc/self/fd "$dev/fd"
