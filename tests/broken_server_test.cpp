@@ -109,7 +109,10 @@ TEST_P(BrokenServer, EndsSoonWithStatusOneAndAMessage)
 
     const auto status = program.wait_for_exit(deadline);
     const ProxyLog log = end_program_then_proxy();
-    ASSERT_TRUE(log.broke) << "the server sent no \"" << broken.breakage.message << "\"";
+    ASSERT_TRUE(log.broke) << "the server sent no \"" << broken.breakage.message << "\" over " << log.connections
+                           << " connection(s); the program "
+                           << (status ? describe_status(*status) : std::string("still ran")) << "; stderr:\n"
+                           << program_stderr();
     ASSERT_TRUE(status.has_value()) << "still running " << deadline.count() << " s after the break; stderr:\n"
                                     << program_stderr();
     ASSERT_TRUE(WIFEXITED(*status)) << describe_status(*status) << "; stderr:\n" << program_stderr();
