@@ -59,10 +59,19 @@ std::vector<std::string> wine_environment()
             "WINEDLLOVERRIDES=mscoree,mshtml="};
 }
 
+// Wine and its server without the test's own TMPDIR: Wine 10 (Debian 13)
+// aborts as it starts ("free(): invalid pointer") when TMPDIR is set, and
+// runs when it is not, as Wine 8 does either way.
+std::vector<std::string> without_tmpdir(std::vector<std::string> argv)
+{
+    argv.insert(argv.begin(), {"/usr/bin/env", "-u", "TMPDIR"});
+    return argv;
+}
+
 void end_wine()
 {
     for (const char* what : {"-k", "-w"}) {
-        Child server = spawn({HALVORINDE_WINESERVER, what}, "", "", wine_environment());
+        Child server = spawn(without_tmpdir({HALVORINDE_WINESERVER, what}), "", "", wine_environment());
         server.wait_for_exit(std::chrono::seconds(20));
     }
 }
@@ -114,7 +123,7 @@ void OnXvfb::start(const std::string& program_path, const std::vector<std::strin
     argv.insert(argv.begin(), HALVORINDE_WINE);
     std::vector<std::string> env = wine_environment();
     env.insert(env.end(), extra_env.begin(), extra_env.end());
-    program = spawn(argv, server.display, work_dir + "/stderr.txt", env);
+    program = spawn(without_tmpdir(argv), server.display, work_dir + "/stderr.txt", env);
 #else
 #ifdef HALVORINDE_EMULATOR
     // Another architecture's program: qemu-user runs it on that
