@@ -106,9 +106,8 @@ std::vector<FileDescriptor> descendants_of(pid_t leader)
 void await_ended(const std::vector<FileDescriptor>& processes, std::chrono::steady_clock::time_point deadline)
 {
     std::vector<pollfd> running(processes.size());
-    std::transform(processes.begin(), processes.end(), running.begin(), [](const FileDescriptor& process) {
-        return pollfd{process.get(), POLLIN, 0};
-    });
+    const auto watched = [](const FileDescriptor& process) { return pollfd{process.get(), POLLIN, 0}; };
+    std::transform(processes.begin(), processes.end(), running.begin(), watched);
     while (!running.empty() && await_readable(running, deadline)) {
         running.erase(std::remove_if(running.begin(), running.end(), [](const pollfd& p) { return p.revents != 0; }),
                       running.end());
@@ -305,7 +304,7 @@ Child launch(const Launch& how)
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
     const int fd_limit = static_cast<int>(std::min<rlim_t>(files.rlim_cur, 1 << 20));
-    struct sigaction default_action {};
+    struct sigaction default_action = {};
     default_action.sa_handler = SIG_DFL;
     sigset_t no_signals;
     sigemptyset(&no_signals);

@@ -46,7 +46,7 @@ void end_test(int signal)
 
 void handle(void (*handler)(int))
 {
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     for (const int signal : passed_on) {

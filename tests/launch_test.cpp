@@ -71,7 +71,7 @@ public:
         sigemptyset(&usr1);
         sigaddset(&usr1, SIGUSR1);
         pthread_sigmask(SIG_BLOCK, &usr1, &mask_before);
-        struct sigaction ignore {};
+        struct sigaction ignore = {};
         ignore.sa_handler = SIG_IGN;
         sigaction(SIGUSR2, &ignore, &usr2_before);
     }
@@ -85,7 +85,7 @@ public:
 
 private:
     sigset_t mask_before{};
-    struct sigaction usr2_before {};
+    struct sigaction usr2_before = {};
 };
 
 TEST(Launch, TheChildHasOnlyTheDescriptorsItIsGivenAndNoSignalsBlockedOrIgnored)
