@@ -1,5 +1,7 @@
 #include "child_process.h"
 
+#include "process_tree.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -58,22 +60,12 @@ bool ends_by(int pidfd, std::chrono::steady_clock::time_point deadline)
     return await_readable(fds, deadline);
 }
 
-// Whether the live process `pid` is a child of `leader` or in its group, by
-// /proc/PID/stat: "pid (comm) state ppid pgrp ..."; comm may hold spaces and
-// parentheses, so the fields start after the last ')'.
+// Whether the live process `pid` is a child of `leader` or in its group.
 bool belongs_to(pid_t pid, pid_t leader)
 {
-    const std::string text = read_file("/proc/" + std::to_string(pid) + "/stat");
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) {
-        return false;
-    }
-    char state = '?';
-    pid_t parent = -1;
-    pid_t group = -1;
-    std::istringstream fields(text.substr(close + 1));
-    fields >> state >> parent >> group;
-    return fields && state != 'Z' && (parent == leader || group == leader);
+    ProcessStatus status;
+    return read_process_status(pid, status) && status.state != 'Z' &&
+           (status.parent == leader || status.group == leader);
 }
 
 // Pidfds of what `leader` started that still runs: its children, in its

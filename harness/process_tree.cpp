@@ -20,24 +20,25 @@ extern "C" {
 
 namespace {
 
-// The digits at `text` as a number, or -1 when there are none.
-long number_at(const char* text)
+// The digits at `text` as a number, or -1 when there are none; `end`, if
+// given, is set past them.
+long number_at(const char* text, const char** end = nullptr)
 {
     long value = -1;
     for (; *text >= '0' && *text <= '9'; ++text) {
         value = (value < 0 ? 0 : value * 10) + (*text - '0');
     }
+    if (end != nullptr) {
+        *end = text;
+    }
     return value;
 }
 
-struct Status {
-    char state = '?';
-    pid_t parent = -1;
-};
+} // namespace
 
-// From /proc/PID/stat: "pid (comm) state ppid ..."; comm may hold spaces and
-// parentheses, so the fields start after the last ')'. Allocates nothing.
-bool read_status(pid_t pid, Status& status)
+// From /proc/PID/stat: "pid (comm) state ppid pgrp ..."; comm may hold spaces
+// and parentheses, so the fields start after the last ')'.
+bool read_process_status(pid_t pid, ProcessStatus& status)
 {
     char path[32] = "/proc/";
     char digits[16];
@@ -73,12 +74,16 @@ bool read_status(pid_t pid, Status& status)
     if (close_paren == nullptr || close_paren[1] != ' ' || close_paren[2] == '\0' || close_paren[3] != ' ') {
         return false;
     }
+    const char* after_parent = nullptr;
     status.state = close_paren[2];
-    status.parent = static_cast<pid_t>(number_at(close_paren + 4));
+    status.parent = static_cast<pid_t>(number_at(close_paren + 4, &after_parent));
+    status.group = *after_parent == ' ' ? static_cast<pid_t>(number_at(after_parent + 1)) : -1;
     return true;
 }
 
-bool live(const Status& status)
+namespace {
+
+bool live(const ProcessStatus& status)
 {
     return status.state != 'Z' && status.state != 'X';
 }
@@ -100,8 +105,8 @@ template <typename Visit> void each_process(Visit visit)
             const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
             at += entry->d_reclen;
             const long pid = number_at(entry->d_name);
-            Status status;
-            if (pid > 0 && read_status(static_cast<pid_t>(pid), status)) {
+            ProcessStatus status;
+            if (pid > 0 && read_process_status(static_cast<pid_t>(pid), status)) {
                 visit(static_cast<pid_t>(pid), status);
             }
         }
@@ -123,8 +128,8 @@ std::string describe(pid_t pid)
     const ssize_t got = comm.valid() ? read(comm.get(), text, sizeof text) : 0;
     name.assign(text, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
     name.erase(std::remove(name.begin(), name.end(), '\n'), name.end());
-    Status status;
-    const std::string parent = read_status(pid, status) ? std::to_string(status.parent) : "?";
+    ProcessStatus status;
+    const std::string parent = read_process_status(pid, status) ? std::to_string(status.parent) : "?";
     return std::to_string(pid) + " " + name + " (parent " + parent + ")";
 }
 
@@ -133,7 +138,7 @@ std::string describe(pid_t pid)
 std::size_t live_children(pid_t parent, pid_t* children, std::size_t capacity)
 {
     std::size_t count = 0;
-    each_process([&](pid_t pid, const Status& status) {
+    each_process([&](pid_t pid, const ProcessStatus& status) {
         if (status.parent == parent && live(status)) {
             if (count < capacity) {
                 children[count] = pid;
@@ -175,7 +180,7 @@ void kill_every_child()
 std::vector<pid_t> live_descendants(pid_t root)
 {
     std::vector<std::pair<pid_t, pid_t>> processes; // (parent, pid) of each live process
-    each_process([&](pid_t pid, const Status& status) {
+    each_process([&](pid_t pid, const ProcessStatus& status) {
         if (live(status)) {
             processes.emplace_back(status.parent, pid);
         }

@@ -7,6 +7,17 @@
 #include <sys/types.h>
 #include <vector>
 
+// A process's state ('R', 'S', 'T', 'Z', ...), parent and group.
+struct ProcessStatus {
+    char state = '?';
+    pid_t parent = -1;
+    pid_t group = -1;
+};
+
+// Reads `pid`'s from /proc; false once it is gone. Safe in a signal handler
+// and after fork: it allocates nothing and calls only system calls.
+bool read_process_status(pid_t pid, ProcessStatus& status);
+
 // The live (not yet ended) processes whose parent is `parent`. Safe in a
 // signal handler and after fork: it allocates nothing and calls only
 // system calls. Fills `children` with up to `capacity` of them; returns how

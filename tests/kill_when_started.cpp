@@ -31,9 +31,8 @@ std::string name_of(pid_t pid)
 // Its state, as /proc/PID/stat gives it ('T' stopped); '?' once it is gone.
 char state_of(pid_t pid)
 {
-    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-    const auto close = stat.rfind(')');
-    return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+    ProcessStatus status;
+    return read_process_status(pid, status) ? status.state : '?';
 }
 
 // Whether `signal` is pending for the whole of process `pid`.
