@@ -72,10 +72,9 @@ ensure_test_root() {
     "${as_root[@]}" rm -rf "$dir.new" || return 1
     rm -rf "$dir" "$dir.made-of" || return 1
     mkdir -p "$dir.new"
-    local index line
-    index="$(mktemp -d)"
-    line="$(root_source_line "${source%% *}" "$release" "$index")" || { rm -rf "$index"; return 1; }
-    rm -rf "$index"
+    local line
+    # shellcheck disable=SC2310 # suite_source_line returns each of its failures
+    line="$(suite_source_line "${source%% *}" "$release")" || return 1
     # apt resolves the package's Depends from the mirror, so the test shows
     # that the line is enough. mmdebstrap wants a .deb given by path both
     # here and, at the same path, inside the root, where apt reads it: the

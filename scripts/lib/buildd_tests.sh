@@ -71,7 +71,7 @@ binfmt_fields() {
 # script runs), their downloads kept with the build roots'. Made again when
 # the mirror's line, the packages or the recipe change; prints its path.
 ensure_buildd_root() {
-    local root="$1" arch="$2" source release dir wanted index line packages
+    local root="$1" arch="$2" source release dir wanted line packages
     source="$(debian_source)" || return 1
     release="${source#* }"
     dir="$root/build/test-roots/$release/$arch-buildd"
@@ -83,9 +83,8 @@ ensure_buildd_root() {
         return 0
     fi
     rm -rf --one-file-system "$dir" "$dir.new" "$dir.made-of" || return 1
-    index="$(mktemp -d)"
-    line="$(root_source_line "${source%% *}" "$release" "$index")" || { rm -rf "$index"; return 1; }
-    rm -rf "$index"
+    # shellcheck disable=SC2310 # suite_source_line returns each of its failures
+    line="$(suite_source_line "${source%% *}" "$release")" || return 1
     mkdir -p "$(apt_archives "$root")" "$dir.new"
     HALVORINDE_APT_CACHE="$(apt_archives "$root")" mmdebstrap --quiet --mode=root --variant=extract \
         --arch="$arch" --include="$packages" --skip=cleanup/apt/cache \

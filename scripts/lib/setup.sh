@@ -216,6 +216,17 @@ release_source_line() {
     return 1
 }
 
+# suite_source_line MIRROR SUITE: root_source_line's line, for a caller that
+# has no use for the index it fetches.
+suite_source_line() {
+    local index status=0
+    index="$(mktemp -d)" || return 1
+    # shellcheck disable=SC2310 # root_source_line returns each of its failures
+    root_source_line "$1" "$2" "$index" || status=$?
+    rm -rf "$index"
+    return "$status"
+}
+
 # root_source_line MIRROR SUITE DIR: the apt source line for a fresh root of
 # SUITE, decided from the suite's index as the mirror serves it now (fetched
 # into DIR); see release_source_line.
