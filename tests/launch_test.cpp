@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <iterator>
 #include <pthread.h>
 #include <set>
 #include <sys/syscall.h>
@@ -26,9 +27,11 @@ namespace {
 std::set<int> open_descriptors(pid_t pid)
 {
     std::set<int> fds;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
-        fds.insert(std::stoi(entry.path().filename().string()));
-    }
+    const auto number = [](const std::filesystem::directory_entry& entry) {
+        return std::stoi(entry.path().filename().string());
+    };
+    std::filesystem::directory_iterator entries("/proc/" + std::to_string(pid) + "/fd");
+    std::transform(begin(entries), end(entries), std::inserter(fds, fds.end()), number);
     return fds;
 }
 
@@ -126,11 +129,11 @@ TEST(Launch, TheChildHasOnlyTheDescriptorsItIsGivenAndNoSignalsBlockedOrIgnored)
 enum class Ending : unsigned char { end, kill, exits };
 
 struct EndCase {
-    const char* name;
+    const char* name = "";
     // Prints the pid of what it starts, then closes its stdout.
-    const char* script;
-    std::chrono::milliseconds grace;
-    Ending ending;
+    const char* script = "";
+    std::chrono::milliseconds grace{};
+    Ending ending = Ending::end;
 };
 
 void PrintTo(const EndCase& c, std::ostream* out)

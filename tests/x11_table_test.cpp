@@ -19,17 +19,21 @@ std::set<std::string> table_lines()
 {
     std::set<std::string> lines;
     const auto ext = [](const char* extension) { return std::string(extension) + "|"; };
-    for (const auto& request : x11_requests()) {
-        lines.insert("request|" + ext(request.extension) + std::to_string(request.opcode) + "|" + request.name + "|" +
-                     (request.reply ? "reply" : "none"));
-    }
-    for (const auto& event : x11_events()) {
-        lines.insert("event|" + ext(event.extension) + std::to_string(event.number) + "|" + event.name + "|" +
-                     (event.generic ? "generic" : "plain"));
-    }
-    for (const auto& error : x11_errors()) {
-        lines.insert("error|" + ext(error.extension) + std::to_string(error.number) + "|" + error.name);
-    }
+    const auto request_line = [&](const X11Request& request) {
+        return "request|" + ext(request.extension) + std::to_string(request.opcode) + "|" + request.name + "|" +
+               (request.reply ? "reply" : "none");
+    };
+    const auto event_line = [&](const X11Code& event) {
+        return "event|" + ext(event.extension) + std::to_string(event.number) + "|" + event.name + "|" +
+               (event.generic ? "generic" : "plain");
+    };
+    const auto error_line = [&](const X11Code& error) {
+        return "error|" + ext(error.extension) + std::to_string(error.number) + "|" + error.name;
+    };
+    const auto into = std::inserter(lines, lines.end());
+    std::transform(x11_requests().begin(), x11_requests().end(), into, request_line);
+    std::transform(x11_events().begin(), x11_events().end(), into, event_line);
+    std::transform(x11_errors().begin(), x11_errors().end(), into, error_line);
     return lines;
 }
 
